@@ -11,6 +11,7 @@
 #include "engine/palette.hpp"
 #include "engine/pixel.hpp"
 #include "platform/headless/headless_runtime.hpp"
+#include "support/param_name.hpp"
 
 namespace zeno {
 namespace {
@@ -185,7 +186,7 @@ TEST_P(IterationTotal, AddsThePassesOfPointsThatReachTheKernel) {
 
 INSTANTIATE_TEST_SUITE_P(Engine, IterationTotal,
                          ::testing::Values(TotalCase{0.0, 0}, TotalCase{-1.0, 0}, TotalCase{0.25, 0},
-                                           TotalCase{-0.75, 1000}, TotalCase{2.0, 3}, TotalCase{1000.0, 1}));
+                                           TotalCase{-0.75, 1000}, TotalCase{2.0, 3}, TotalCase{1000.0, 1}), test::ParamName());
 
 TEST_F(Painting, TotalCrossesThirtyTwoBits) {
   EngineState state;
