@@ -47,7 +47,9 @@ struct SizeRow {
   uint32_t file_size;
 };
 
-inline void PrintTo(const SizeRow& t, std::ostream* os) { *os << t.width << "x" << t.height << ", " << t.bits << " bit"; }
+inline void PrintTo(const SizeRow& t, std::ostream* os) {
+  *os << t.width << "x" << t.height << ", " << t.bits << " bit";
+}
 
 class PictureFileSizes : public ::testing::TestWithParam<SizeRow> {};
 

@@ -78,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(Examples, MagnificationLayouts,
                                            MagnificationCase{99999.4f, "    99999.    ", "  1.000E+05"},
                                            MagnificationCase{99999.6f, "    .10000E+06", "  1.000E+05"},
                                            MagnificationCase{1000.0f, "    1000.0    ", "  1.000E+03"},
-                                           MagnificationCase{999.4f, "    999.40    ", "   999."}), test::ParamName());
+                                           MagnificationCase{999.4f, "    999.40    ", "   999."}),
+                         test::ParamName());
 
 TEST(RunLog, TimingLines) {
   EXPECT_EQ(timing_lines(35712044, 0, 1, 23.4f),

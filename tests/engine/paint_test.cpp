@@ -186,7 +186,8 @@ TEST_P(IterationTotal, AddsThePassesOfPointsThatReachTheKernel) {
 
 INSTANTIATE_TEST_SUITE_P(Engine, IterationTotal,
                          ::testing::Values(TotalCase{0.0, 0}, TotalCase{-1.0, 0}, TotalCase{0.25, 0},
-                                           TotalCase{-0.75, 1000}, TotalCase{2.0, 3}, TotalCase{1000.0, 1}), test::ParamName());
+                                           TotalCase{-0.75, 1000}, TotalCase{2.0, 3}, TotalCase{1000.0, 1}),
+                         test::ParamName());
 
 TEST_F(Painting, TotalCrossesThirtyTwoBits) {
   EngineState state;
