@@ -1,7 +1,10 @@
 #pragma once
 // Everything one run of the program keeps, in one place. Routines take the
-// session by reference instead of reaching for globals, so the tests can run
-// many sessions side by side.
+// session by reference instead of reaching for globals, so a test builds a
+// fresh session, sets what it needs and looks at the result. Sessions are not
+// independent, though: they all draw through the one installed window runtime
+// (platform/runtime.hpp) and write their files into the process's current
+// directory, so only one session runs at a time.
 
 #include <array>
 #include <cstdint>
