@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "driver/case_rules.hpp"
 #include "driver/picture_file.hpp"
 #include "driver/records.hpp"
 #include "driver/render_workers.hpp"
@@ -31,7 +32,7 @@ struct Session {
   RunLog run_log;
   Dialog parameter_dialog;
 
-  std::array<uint8_t, 1280> row_buffer{};
+  std::array<uint8_t, widest_picture> row_buffer{};
   int64_t iteration_total = 0;  // iterations spent on the current picture
   bool palette_rotated = false;
   int32_t threads = 0;          // pixel workers; 0: one per hardware thread
