@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/limits.hpp"
+#include "driver/case_rules.hpp"
 #include "driver/picture_file.hpp"
 #include "driver/view.hpp"
 #include "support/param_name.hpp"
