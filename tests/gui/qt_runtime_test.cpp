@@ -136,7 +136,11 @@ INSTANTIATE_TEST_SUITE_P(
                     gw_move_to(0, 63);
                     gw_line_to(63, 0);
                   }},
-        XorFigure{"pixel", [] { gw_set_pixel(17, 9); }}),
+        XorFigure{"pixel", [] { gw_set_pixel(17, 9); }},
+        XorFigure{"row", [] {
+                    static const uint8_t row[] = {1, 2, 3, 200, 255, 0, 17};
+                    gw_put_row(20, row, 7);
+                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QtRuntimeTest, RectangleIncludesBothCorners) {
@@ -245,6 +249,28 @@ TEST_F(QtRuntimeTest, PixelsDrawnOnTheLogicThreadAreShownWithoutBeingAsked) {
       },
       {});
   EXPECT_TRUE(eventually([&] { return probe().shown_pixel(picture_unit, 100, 50) == qRgb(255, 255, 255); }));
+}
+
+TEST_F(QtRuntimeTest, RowFromTheLogicThreadPaintsEachPixelInItsOwnIndexAndIsShown) {
+  gw_open_window(picture_unit, "picture");
+  gw_set_color(9);
+  gw_move_to(5, 6);
+  std::vector<uint8_t> row(300);
+  for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(i % 256);
+  rt->start_program([&] { gw_put_row(7, row.data(), static_cast<int>(row.size())); }, {});
+  QSignalSpy finished(rt.get(), &QtRuntime::program_finished);
+  ASSERT_TRUE(eventually([&] { return finished.count() == 1; }));
+  for (int x = 0; x < 300; ++x) ASSERT_EQ(probe().pixel(picture_unit, x, 7), x % 256) << x;
+  EXPECT_EQ(probe().pixel(picture_unit, 300, 7), 0);
+  EXPECT_EQ(probe().pixel(picture_unit, 0, 6), 0);
+  // The last grey of the starting palette, shown without being asked.
+  EXPECT_TRUE(eventually([&] { return probe().shown_pixel(picture_unit, 255, 7) == qRgb(238, 238, 238); }));
+  // The drawing colour and the position are the program's own still.
+  gw_set_pixel(1, 1);
+  EXPECT_EQ(probe().pixel(picture_unit, 1, 1), 9);
+  const Point at = gw_move_to(0, 0);
+  EXPECT_EQ(at.x, 5);
+  EXPECT_EQ(at.y, 6);
 }
 
 TEST_F(QtRuntimeTest, TextAdvancesByItsWidthAndLeavesTheBackgroundAlone) {
