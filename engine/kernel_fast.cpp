@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <limits>
 
 #include "engine/fpu.hpp"
 #include "engine/kernel.hpp"
+#include "engine/kernel_certificate.hpp"
 
 namespace zeno {
 
@@ -16,14 +16,25 @@ constexpr int lanes = 3;
 
 // The deferred escape test is exact (docs/engine.md): once |z|^2 > 10^6 the
 // next iterate has |z^2 + c| >= |z|^2 - |c| > |z| as long as |c| is far below
-// 10^6, so an escaped orbit stays escaped (or overflows to infinity or NaN,
-// which the test also treats as escaped) and the iterate at the end of a
+// 10^6, so an escaped orbit stays escaped and the iterate at the end of a
 // block is beyond the threshold exactly when some pass inside the block
-// escaped. Points with a larger c take the plain loop.
+// escaped. The bound on c also keeps every value of a block finite. Points
+// with a larger c take the plain loop.
 constexpr double largest_fast_c = 1024.0;
 
-// Blocks between two looks at the cancellation flag (4096 passes).
+// Blocks between two looks at the cancellation flag (about 4096 passes).
 constexpr int32_t blocks_between_looks = 4096 / kernel_block_passes;
+
+// How close, in each part, an orbit must come back to its saved iterate
+// before a certificate is tried; after a try that proves nothing the lane
+// waits for a return this many times closer.
+constexpr float first_near = 0x1p-20f;
+constexpr long double near_shrink = 4.0L;
+
+// A saved iterate no orbit meets: the lanes' iterates stay below 1001 in
+// modulus until they escape, and far from it the near test never fires. It
+// is finite, so the test does no arithmetic on infinities or NaNs.
+constexpr long double nothing_saved = 0x1p64L;
 
 // What the register loop reads and writes; the assembly takes the offsets
 // of the fields from offsetof operands.
@@ -33,17 +44,21 @@ struct alignas(16) LaneBlock {
   long double saved[2 * lanes];  // the iterates saved for cycle detection
   double c[2 * lanes];           // c_re0 c_im0 c_re1 ...
   float threshold = escape_threshold;
+  float near[lanes];             // how close x must come back to the saved x
   int32_t countdown[lanes];      // blocks until the next iterate is saved
   int32_t interval[lanes];       // blocks between the last two saves; doubles
 };
 // The assembly steps from lane to lane by these strides: 32 bytes per lane
 // of iterates (x, y in 16-byte slots), 16 per lane of c, 4 per lane of the
-// counters.
+// counters and of near.
 static_assert(sizeof(long double) == 16, "x87 extended values are stored in 16-byte slots");
-static_assert(sizeof(double) == 8 && sizeof(int32_t) == 4);
+static_assert(sizeof(double) == 8 && sizeof(int32_t) == 4 && sizeof(float) == 4);
 
 // Why the register loop stopped.
-enum Stop : int32_t { ran_all_blocks = 0, escaped_in_block = 1, repeat_seen = 2 };
+enum Stop : int32_t { ran_all_blocks = 0, escaped_in_block = 1, came_near = 2 };
+
+std::atomic<uint64_t> nonfinite_block_ends{0};
+
 
 // Operand names the assembly below uses for the fields of LaneBlock; lane k
 // has its x at z + 32k, its y at z + 32k + 16, c_re at c + 16k, c_im at
@@ -95,20 +110,17 @@ enum Stop : int32_t { ran_all_blocks = 0, escaped_in_block = 1, repeat_seen = 2 
   "fstp %%st(0)\n\t"                                                  \
   "jb 8f\n\t"
 
-// Leaves for label 7 when lane K, with x at st(X1 - 1) and y at
-// st(Y1 - 1), equals (==) its saved iterate; the caller decides whether the
-// bits agree too.
-#define ZENO_REPEAT_TEST(X1, Y1, K)                 \
-  "fldt " ZENO_FIELD("saved", 32, K, "0") "\n\t"   \
-  "fucomip %%st(" X1 "), %%st\n\t"                  \
-  "jne 3f\n\t"                                      \
-  "jp 3f\n\t"                                       \
-  "fldt " ZENO_FIELD("saved", 32, K, "16") "\n\t"  \
-  "fucomip %%st(" Y1 "), %%st\n\t"                  \
-  "jne 3f\n\t"                                      \
-  "jp 3f\n\t"                                       \
-  "jmp 7f\n"                                        \
-  "3:\n\t"
+// Leaves for label 7 when lane K, with x at st(X1 - 1), has come back
+// near its saved iterate: |saved x - x| <= near. The caller looks at y, at
+// the bits and at the rest. Exact repeats are among these (near >= 0).
+#define ZENO_NEAR_TEST(X1, K)                              \
+  "fldt " ZENO_FIELD("saved", 32, K, "0") "\n\t"          \
+  "fsub %%st(" X1 "), %%st\n\t" /* saved x - x */         \
+  "fabs\n\t"                                              \
+  "flds " ZENO_FIELD("near", 4, K, "0") "\n\t"            \
+  "fcomip %%st(1), %%st\n\t" /* carry: near below */      \
+  "fstp %%st(0)\n\t"                                      \
+  "jae 7f\n\t"
 
 // Counts down lane K's blocks to its next save; at zero, saves the lane
 // with x at st(X) and y at st(Y) and doubles its interval (Brent).
@@ -132,7 +144,7 @@ enum Stop : int32_t { ran_all_blocks = 0, escaped_in_block = 1, repeat_seen = 2 
 
 // Runs blocks of kernel_block_passes passes of all three lanes entirely in
 // the register stack, until `max_blocks` blocks are done, a lane ends a
-// block beyond the threshold, or a lane is back at its saved iterate. The
+// block beyond the threshold, or a lane comes back near its saved iterate. The
 // six lane values live in st(0)..st(5) as x0 y0 x1 y1 x2 y2; a pass pushes
 // one copy (seven registers), the escape test two squares (all eight).
 // Before each block the iterates are put aside in `start`; after each block
@@ -170,9 +182,9 @@ Stop run_lanes(LaneBlock& b, int32_t max_blocks, int32_t& blocks) {
       ZENO_ESCAPE_TEST("0", "2")
       ZENO_ESCAPE_TEST("2", "4")
       ZENO_ESCAPE_TEST("4", "6")
-      ZENO_REPEAT_TEST("1", "2", "0")
-      ZENO_REPEAT_TEST("3", "4", "1")
-      ZENO_REPEAT_TEST("5", "6", "2")
+      ZENO_NEAR_TEST("1", "0")
+      ZENO_NEAR_TEST("3", "1")
+      ZENO_NEAR_TEST("5", "2")
       ZENO_SAVE("0", "1", "0")
       ZENO_SAVE("2", "3", "1")
       ZENO_SAVE("4", "5", "2")
@@ -183,7 +195,7 @@ Stop run_lanes(LaneBlock& b, int32_t max_blocks, int32_t& blocks) {
       "mov %[escaped], %[stop]\n\t"
       "jmp 9f\n"
       "7:\n\t"
-      "mov %[repeat], %[stop]\n"
+      "mov %[near_seen], %[stop]\n"
       "9:\n\t"
       "fstpt %c[z]+0(%[b])\n\t"
       "fstpt %c[z]+16(%[b])\n\t"
@@ -193,10 +205,11 @@ Stop run_lanes(LaneBlock& b, int32_t max_blocks, int32_t& blocks) {
       "fstpt %c[z]+80(%[b])\n\t"
       : [stop] "+r"(stop), [passes] "+r"(passes), [done] "+r"(done), [t] "+r"(t)
       : [b] "r"(&b), [max] "r"(max_blocks), [block_passes] "i"(kernel_block_passes),
-        [escaped] "i"(escaped_in_block), [repeat] "i"(repeat_seen), [z] "i"(offsetof(LaneBlock, z)),
+        [escaped] "i"(escaped_in_block), [near_seen] "i"(came_near), [z] "i"(offsetof(LaneBlock, z)),
         [start] "i"(offsetof(LaneBlock, start)), [saved] "i"(offsetof(LaneBlock, saved)),
         [c] "i"(offsetof(LaneBlock, c)), [threshold] "i"(offsetof(LaneBlock, threshold)),
-        [countdown] "i"(offsetof(LaneBlock, countdown)), [interval] "i"(offsetof(LaneBlock, interval))
+        [near] "i"(offsetof(LaneBlock, near)), [countdown] "i"(offsetof(LaneBlock, countdown)),
+        [interval] "i"(offsetof(LaneBlock, interval))
       : "cc", "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
   blocks = done;
   return static_cast<Stop>(stop);
@@ -205,16 +218,12 @@ Stop run_lanes(LaneBlock& b, int32_t max_blocks, int32_t& blocks) {
 #undef ZENO_FIELD
 #undef ZENO_LANE_PASS
 #undef ZENO_ESCAPE_TEST
-#undef ZENO_REPEAT_TEST
+#undef ZENO_NEAR_TEST
 #undef ZENO_SAVE
 #undef ZENO_KEEP
 
 // The 80 bits of an extended value; the rest of its slot is padding.
 bool same_bits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
-
-// A saved iterate that is never met: a NaN compares unequal to everything,
-// and an orbit that has not escaped holds no NaN.
-constexpr long double nothing_saved = std::numeric_limits<long double>::quiet_NaN();
 
 // What an idle lane holds: 0 with c = 0 stays 0, never escapes and never
 // saves.
@@ -222,6 +231,7 @@ void make_idle(LaneBlock& b, int k) {
   b.z[2 * k] = b.z[2 * k + 1] = 0.0L;
   b.c[2 * k] = b.c[2 * k + 1] = 0.0;
   b.saved[2 * k] = b.saved[2 * k + 1] = nothing_saved;
+  b.near[k] = 0.0f;
   b.countdown[k] = b.interval[k] = 1 << 30;
 }
 
@@ -232,6 +242,7 @@ void start_lane(LaneBlock& b, int k, double c_re, double c_im) {
   b.z[2 * k] = c_re;
   b.z[2 * k + 1] = c_im;
   b.saved[2 * k] = b.saved[2 * k + 1] = nothing_saved;
+  b.near[k] = first_near;
   b.countdown[k] = b.interval[k] = 1;
 }
 
@@ -239,6 +250,8 @@ void start_lane(LaneBlock& b, int k, double c_re, double c_im) {
 struct Lane {
   KernelPoint* point = nullptr;  // nullptr: the lane is idle
   int32_t done = 0;              // passes made so far
+  int32_t period = 0;            // the orbit's period, once a certificate has found one
+  int32_t wake = 0;              // when period > 0: the pass after which to try again
 };
 
 // Continues the plain loop from the iterate (x, y) reached after lane.done
@@ -261,16 +274,19 @@ void finish_by_steps(Lane& lane, long double x, long double y, int32_t limit, in
   }
   p.count = escaped ? lane.done : limit;
   p.passes_made = lane.done;
+  p.ending = KernelEnding::passes;
   report_point(escaped, p.count, modulus2, z.x, z.y, output_mode, p.escape_value, p.final_angle);
   lane.point = nullptr;
 }
 
-// The orbit came back to a saved iterate bit for bit, so it repeats forever
-// without escaping: what running to the limit gives.
-void finish_as_cycle(Lane& lane, int32_t limit, int32_t output_mode) {
+// The orbit came back to a saved iterate bit for bit, or is proven to stay
+// inside a disk that maps into itself: it never escapes, and the point gets
+// what running to the limit gives.
+void finish_as_bounded(Lane& lane, int32_t limit, int32_t output_mode, KernelEnding ending) {
   KernelPoint& p = *lane.point;
   p.count = limit;
   p.passes_made = lane.done;
+  p.ending = ending;
   report_point(false, limit, 0.0L, 0.0L, 0.0L, output_mode, p.escape_value, p.final_angle);
   lane.point = nullptr;
 }
@@ -296,6 +312,7 @@ void refill_lane(Lane& l, LaneBlock& b, int k, PointQueue& queue, int32_t limit,
       if (!(std::fabs(p.c_re) < largest_fast_c && std::fabs(p.c_im) < largest_fast_c)) {
         iterate_point(p.c_re, p.c_im, limit, p.count, p.escape_value, p.final_angle, output_mode);
         p.passes_made = p.count;
+        p.ending = KernelEnding::passes;
         continue;
       }
       l = Lane{};
@@ -305,6 +322,61 @@ void refill_lane(Lane& l, LaneBlock& b, int k, PointQueue& queue, int32_t limit,
     if (limit - l.done >= kernel_block_passes) return;
     finish_by_steps(l, b.z[2 * k], b.z[2 * k + 1], limit, output_mode);
   }
+}
+
+// Tries a certificate for lane k's orbit at its present iterate. When it
+// proves nothing but has found a period along which the orbit contracts,
+// the next try is set for when the orbit should be near_shrink times closer
+// to its cycle, and the lane stops looking for returns (near < 0).
+void try_certificate(Lane& l, LaneBlock& b, int k, const CertificateSearch& search, int32_t limit,
+                     int32_t output_mode) {
+  const OrbitCertificate proof =
+      certify_bounded_orbit(b.z[2 * k], b.z[2 * k + 1], l.point->c_re, l.point->c_im, search);
+  if (proof.bounded) {
+    finish_as_bounded(l, limit, output_mode, KernelEnding::certificate);
+    return;
+  }
+  if (proof.period > 0 && proof.gain > 0.0L && proof.gain < 1.0L) {
+    const long double periods = ceill(logl(near_shrink) / -logl(proof.gain));
+    const long double wait = periods * proof.period;
+    l.period = proof.period;
+    l.wake = wait < static_cast<long double>(limit - l.done) ? l.done + static_cast<int32_t>(wait) : limit;
+    b.near[k] = -1.0f;
+  } else if (l.period > 0) {
+    // The period no longer contracts from here: back to looking for returns.
+    l.period = 0;
+    b.near[k] = static_cast<float>(first_near / near_shrink);
+    b.saved[2 * k] = b.z[2 * k];
+    b.saved[2 * k + 1] = b.z[2 * k + 1];
+    b.countdown[k] = b.interval[k];
+  }
+}
+
+// Lane k has come back near its saved iterate (the assembly looked at x):
+// an exact repeat ends the point; a return near in both parts earns a try
+// at a certificate. Otherwise the lane waits for a return to the iterate it
+// holds now that is closer in x by near_shrink, so a point gets a handful
+// of tries at most.
+void look_at_return(Lane& l, LaneBlock& b, int k, int32_t limit, int32_t output_mode) {
+  const long double x = b.z[2 * k];
+  const long double y = b.z[2 * k + 1];
+  const long double dx = fabsl(b.saved[2 * k] - x);
+  const long double near = b.near[k];
+  if (!(dx <= near)) return;
+  if (same_bits(x, b.saved[2 * k]) && same_bits(y, b.saved[2 * k + 1])) {
+    finish_as_bounded(l, limit, output_mode, KernelEnding::repeat);
+    return;
+  }
+  const long double dy = fabsl(b.saved[2 * k + 1] - y);
+  b.near[k] = static_cast<float>(dx / near_shrink);
+  b.saved[2 * k] = x;
+  b.saved[2 * k + 1] = y;
+  // Passes since the save: the countdown started at the interval and has
+  // not yet been counted down for the block just ended.
+  const int32_t lag = (b.interval[k] - b.countdown[k] + 1) * kernel_block_passes;
+  b.countdown[k] = b.interval[k];
+  const long double apart = dx > dy ? dx : dy;
+  if (apart <= first_near) try_certificate(l, b, k, CertificateSearch{0, lag, apart}, limit, output_mode);
 }
 
 }  // namespace
@@ -326,15 +398,27 @@ bool iterate_points(KernelPoint* points, int n, int32_t iteration_limit, int32_t
       refill_lane(l, b, k, queue, iteration_limit, output_mode);
       if (l.point == nullptr) continue;
       ++active;
-      // Stop in time for the limit.
+      // Stop in time for the limit, and for the lane's next certificate.
       const int32_t to_limit = (iteration_limit - l.done) / kernel_block_passes;
       if (to_limit < max_blocks) max_blocks = to_limit;
+      if (l.period > 0) {
+        const int32_t to_wake = (l.wake - l.done + kernel_block_passes - 1) / kernel_block_passes;
+        if (to_wake < max_blocks) max_blocks = to_wake < 1 ? 1 : to_wake;
+      }
     }
     if (active == 0) return true;
     if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return false;
 
     int32_t blocks = 0;
     const Stop stop = run_lanes(b, max_blocks, blocks);
+    // Every block but the last ended within the threshold, so only the last
+    // can have ended on an infinity or a NaN (which would stay one).
+    for (int k = 0; k < 2 * lanes; ++k) {
+      if (!std::isfinite(b.z[k])) {
+        nonfinite_block_ends.fetch_add(1, std::memory_order_relaxed);
+        break;
+      }
+    }
 
     for (int k = 0; k < lanes; ++k) {
       Lane& l = lane[k];
@@ -342,7 +426,7 @@ bool iterate_points(KernelPoint* points, int n, int32_t iteration_limit, int32_t
       const long double x = b.z[2 * k];
       const long double y = b.z[2 * k + 1];
       if (stop == escaped_in_block) {
-        if (!(x * x + y * y <= static_cast<long double>(escape_threshold))) {
+        if (!(x * x + y * y <= static_cast<long double>(escape_threshold))) {  // the assembly's test
           // Escaped inside the last block: take that block again from its
           // start, testing every pass.
           l.done += (blocks - 1) * kernel_block_passes;
@@ -351,19 +435,16 @@ bool iterate_points(KernelPoint* points, int n, int32_t iteration_limit, int32_t
         }
       }
       l.done += blocks * kernel_block_passes;
-      if (stop == repeat_seen && x == b.saved[2 * k] && y == b.saved[2 * k + 1]) {
-        if (same_bits(x, b.saved[2 * k]) && same_bits(y, b.saved[2 * k + 1])) {
-          finish_as_cycle(l, iteration_limit, output_mode);
-          continue;
-        }
-        // Equal but for the sign of a zero: not taken as a repeat; keep
-        // this iterate instead, so that it is not met again.
-        b.saved[2 * k] = x;
-        b.saved[2 * k + 1] = y;
+      if (l.period > 0) {
+        if (l.done >= l.wake) try_certificate(l, b, k, CertificateSearch{l.period}, iteration_limit, output_mode);
+      } else if (stop == came_near) {
+        look_at_return(l, b, k, iteration_limit, output_mode);
       }
     }
   }
 }
+
+uint64_t kernel_nonfinite_block_ends() { return nonfinite_block_ends.load(std::memory_order_relaxed); }
 
 void iterate_point_fast(double c_re, double c_im, int32_t iteration_limit, int32_t& iteration_count,
                         float& escape_value, float& final_angle, int32_t output_mode) {
