@@ -22,6 +22,9 @@ constexpr int lanes = 3;
 // with a larger c take the plain loop.
 constexpr double largest_fast_c = 1024.0;
 
+// Passes every point makes in the plain loop before it takes a lane.
+constexpr int32_t plain_first_passes = 18;
+
 // Blocks between two looks at the cancellation flag (about 4096 passes).
 constexpr int32_t blocks_between_looks = 4096 / kernel_block_passes;
 
@@ -235,12 +238,13 @@ void make_idle(LaneBlock& b, int k) {
   b.countdown[k] = b.interval[k] = 1 << 30;
 }
 
-// A lane starting on c, with its first save after one block.
-void start_lane(LaneBlock& b, int k, double c_re, double c_im) {
+// A lane taking up the orbit of c at the iterate (x, y), with its first
+// save after one block.
+void start_lane(LaneBlock& b, int k, double c_re, double c_im, long double x, long double y) {
   b.c[2 * k] = c_re;
   b.c[2 * k + 1] = c_im;
-  b.z[2 * k] = c_re;
-  b.z[2 * k + 1] = c_im;
+  b.z[2 * k] = x;
+  b.z[2 * k + 1] = y;
   b.saved[2 * k] = b.saved[2 * k + 1] = nothing_saved;
   b.near[k] = first_near;
   b.countdown[k] = b.interval[k] = 1;
@@ -254,28 +258,50 @@ struct Lane {
   int32_t wake = 0;              // when period > 0: the pass after which to try again
 };
 
+// Continues the plain loop from the iterate (x, y) reached after `done`
+// passes, testing every pass, for at most `passes` passes or up to `limit`.
+// True when the point is finished (escaped, or at the limit); then `done`,
+// modulus2 and (x, y) are what the plain loop ends with.
+bool step_passes(long double& x, long double& y, long double cr, long double ci, int32_t passes, int32_t limit,
+                 int32_t& done, long double& modulus2) {
+  Iterate z{x, y, x * x, y * y};
+  bool finished = false;
+  for (int32_t i = 0; i < passes; ++i) {
+    if (done == limit) {
+      finished = true;
+      break;
+    }
+    ++done;
+    iteration_step(z, cr, ci);
+    modulus2 = squared_modulus(z);
+    if (beyond_threshold(modulus2)) {
+      finished = true;
+      break;
+    }
+  }
+  if (done == limit) finished = true;
+  x = z.x;
+  y = z.y;
+  return finished;
+}
+
+// Reports a point the plain loop finished after `done` passes.
+void report_stepped(KernelPoint& p, int32_t done, int32_t limit, long double modulus2, long double x,
+                    long double y, int32_t output_mode) {
+  const bool escaped = beyond_threshold(modulus2);
+  p.count = escaped ? done : limit;
+  p.passes_made = done;
+  p.ending = KernelEnding::passes;
+  report_point(escaped, p.count, modulus2, x, y, output_mode, p.escape_value, p.final_angle);
+}
+
 // Continues the plain loop from the iterate (x, y) reached after lane.done
 // passes, testing every pass, up to the limit, and reports the point.
 void finish_by_steps(Lane& lane, long double x, long double y, int32_t limit, int32_t output_mode) {
   KernelPoint& p = *lane.point;
-  const long double cr = p.c_re;
-  const long double ci = p.c_im;
-  Iterate z{x, y, x * x, y * y};
   long double modulus2 = 0.0L;
-  bool escaped = false;
-  while (lane.done < limit) {
-    ++lane.done;
-    iteration_step(z, cr, ci);
-    modulus2 = squared_modulus(z);
-    if (beyond_threshold(modulus2)) {
-      escaped = true;
-      break;
-    }
-  }
-  p.count = escaped ? lane.done : limit;
-  p.passes_made = lane.done;
-  p.ending = KernelEnding::passes;
-  report_point(escaped, p.count, modulus2, z.x, z.y, output_mode, p.escape_value, p.final_angle);
+  step_passes(x, y, p.c_re, p.c_im, limit, limit, lane.done, modulus2);
+  report_stepped(p, lane.done, limit, modulus2, x, y, output_mode);
   lane.point = nullptr;
 }
 
@@ -315,9 +341,20 @@ void refill_lane(Lane& l, LaneBlock& b, int k, PointQueue& queue, int32_t limit,
         p.ending = KernelEnding::passes;
         continue;
       }
+      // The first passes in the plain loop: most points of a picture that
+      // escape at all escape within them, cheaper than through a lane.
+      long double x = p.c_re;
+      long double y = p.c_im;
+      int32_t done = 0;
+      long double modulus2 = 0.0L;
+      if (step_passes(x, y, p.c_re, p.c_im, plain_first_passes, limit, done, modulus2)) {
+        report_stepped(p, done, limit, modulus2, x, y, output_mode);
+        continue;
+      }
       l = Lane{};
       l.point = &p;
-      start_lane(b, k, p.c_re, p.c_im);
+      l.done = done;
+      start_lane(b, k, p.c_re, p.c_im, x, y);
     }
     if (limit - l.done >= kernel_block_passes) return;
     finish_by_steps(l, b.z[2 * k], b.z[2 * k + 1], limit, output_mode);
