@@ -3,11 +3,12 @@
 // attracting cycle without repeating bit for bit.
 //
 // Given an iterate z_n of the x87 orbit of c, certify_bounded_orbit() looks
-// for a period p and a disk D around z_n such that p passes of the kernel,
-// with every x87 rounding accounted for, map every point of D back into D,
-// and every disk on the way lies far inside the escape threshold. Then no
-// later iterate of the real orbit escapes, and the point's result is what
-// running to the limit gives. The argument with its error bounds is in
+// for a period p and a disk D holding z_n (centred on the point of the
+// attracting cycle near z_n, found by Newton's method) such that p passes of
+// the kernel, with every x87 rounding accounted for, map every point of D
+// back into D, and every disk on the way lies far inside the escape
+// threshold. Then no later iterate of the real orbit escapes, and the
+// point's result is what running to the limit gives. The argument with its error bounds is in
 // docs/engine.md. A point is certified or not; nothing is guessed. The plain
 // reference loop never uses this.
 

@@ -33,8 +33,8 @@ struct KernelPoint {
 // test is left out; a point found beyond the threshold at the end of a block
 // is taken back to the block's start and finished pass by pass. Nine passes
 // is the most that keeps every value finite: from |z| <= 1000 at the start
-// of a block, nine squarings stay below 2^5121, whose square is still finite
-// (docs/engine.md); a tenth could overflow.
+// of a block (or z = c), nine passes stay below 2^5382, whose square is
+// still finite (docs/engine.md); a tenth could overflow.
 inline constexpr int32_t kernel_block_passes = 9;
 
 // Iterates every point as iterate_point(c_re, c_im, iteration_limit, ...,
