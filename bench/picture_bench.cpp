@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver/limits.hpp"
+#include "driver/case_rules.hpp"
 #include "driver/render.hpp"
 #include "driver/render_workers.hpp"
 #include "driver/session.hpp"
@@ -178,16 +178,16 @@ int main(int argc, char** argv) {
   for (const NamedView& v : named_views) {
     if (!wanted(views, v.name)) continue;
     Session s;
-    s.params.width = v.width;
-    s.params.height = v.height;
-    s.params.max_magnification = max_magnification_for_width(v.width);
+    set_picture_size(s.params, v.width, v.height);
+    set_color_mode(s.params, false);
+    set_magnification_ceiling(s.params);
     s.params.center_x = v.center_x;
     s.params.center_y = v.center_y;
     s.params.magnification = v.magnification;
-    s.params.angle = 0;
+    set_algorithm(s.params, Algorithm::escape);
     s.params.border_enabled = v.border;
     s.params.border_width = 0.15f;
-    s.params.last_color_index = 235;
+    mark_border(s.params);
     derive_view(s.params, s.view);
     const PictureJob job = make_picture_job(s);
     const std::vector<int> order = row_order(v.height);

@@ -120,10 +120,6 @@ void paint_and_write_row(Session& s, int r, const RowDecisions& decisions) {
 
 namespace {
 
-bool leave_requested(const InteractionState& in) {
-  return in.stop_requested.load() || in.new_case_requested.load() || in.left_button_down.load();
-}
-
 void prepare_picture_window(Session& s) {
   const int32_t w = s.params.width;
   const int32_t h = s.params.height;

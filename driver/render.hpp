@@ -21,7 +21,7 @@
 
 namespace zeno {
 
-inline constexpr int max_picture_width = 1280;
+inline constexpr int max_picture_width = widest_picture;
 
 // Local time of day as the clock gives it.
 struct TimeOfDay {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/limits.hpp"
+#include "driver/case_rules.hpp"
 #include "test_support.hpp"
 
 namespace zeno {
@@ -25,8 +25,7 @@ CaseParameters case_of(int32_t width, int32_t height, bool sixteen) {
   CaseParameters p;
   p.width = width;
   p.height = height;
-  p.sixteen_colors = sixteen;
-  p.last_color_index = sixteen ? 15 : 235;
+  set_color_mode(p, sixteen);
   return p;
 }
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "driver/case.hpp"
+#include "driver/case_rules.hpp"
 #include "driver/format.hpp"
-#include "driver/limits.hpp"
 #include "driver/view.hpp"
 #include "platform/headless/headless_runtime.hpp"
 #include "test_support.hpp"
@@ -101,16 +101,12 @@ class RenderTest : public ::testing::Test {
  protected:
   RenderTest() : cd_(dir_.path()) {
     install_runtime(&runtime_);
-    s_.params.width = 640;
-    s_.params.height = 480;
-    s_.params.resolution_code = 1;
-    s_.params.screen_mode_code = {'V', '2'};
-    s_.params.sixteen_colors = true;
-    s_.params.last_color_index = 15;
+    set_resolution(s_.params, 1);
+    set_color_mode(s_.params, true);
+    set_magnification_ceiling(s_.params);
     s_.params.center_x = -0.75;
     s_.params.center_y = 0.1;
     s_.params.magnification = 0.5f;
-    s_.params.max_magnification = max_magnification_for_width(640);
   }
   ~RenderTest() override {
     try {
@@ -199,8 +195,7 @@ inline void PrintTo(const RuleCase& t, std::ostream* os) { *os << t.name; }
 class RowStepsTest : public RenderTest, public ::testing::WithParamInterface<RuleCase> {};
 
 TEST_P(RowStepsTest, DecideRowEqualsEvaluatePixel) {
-  s_.params.sixteen_colors = false;
-  s_.params.last_color_index = 235;
+  set_color_mode(s_.params, false);
   s_.params.angle = GetParam().angle;
   s_.params.border_enabled = GetParam().border;
   s_.params.border_width = 0.5f;

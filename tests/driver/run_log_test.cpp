@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "driver/limits.hpp"
+#include "driver/case_rules.hpp"
 #include "driver/picture_file.hpp"
 #include "driver/view.hpp"
 #include "test_support.hpp"

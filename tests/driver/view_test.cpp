@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/limits.hpp"
+#include "driver/case_rules.hpp"
 
 namespace zeno {
 namespace {

@@ -53,7 +53,7 @@ struct MessageCase {
 class MessageBox : public EntryTest, public ::testing::WithParamInterface<MessageCase> {};
 
 TEST_P(MessageBox, LabelFollowsThePriorPictureAndTheBoxStaysChecked) {
-  s.loop.prior_picture_field = blank_padded(GetParam().prior_picture_field, 12);
+  s.loop.prior_picture_field = blank_padded(GetParam().prior_picture_field, picture_name_length);
   fill();
   EXPECT_EQ(text_of(ctl::message), GetParam().label);
   EXPECT_EQ(state_of(ctl::message), 1);
@@ -131,6 +131,17 @@ TEST_F(ParameterDialog, ShowsTheDirectoryMadeCurrentByValidation) {
 
 // --- failure statuses, through a loader standing in for dlg_init ---
 
+// The start-up case viewed at 0 + 0i, magnification 1.
+CaseParameters zero_view() {
+  CaseParameters p;
+  p.center_x = 0.0;
+  p.center_y = 0.0;
+  p.magnification = 1.0f;
+  return p;
+}
+
+const std::string no_prior_picture(picture_name_length, ' ');
+
 bool refuse(Dialog&, int) { return false; }
 
 // A parameter dialog whose message box is missing: neither label nor state
@@ -155,7 +166,7 @@ bool message_box_without_label(Dialog& dialog, int id) {
 TEST_F(ParameterDialog, TemplateThatCannotBeLoaded) {
   Dialog d;
   std::string status = "stale";
-  fill_parameter_dialog(d, 2, false, {'E', ' '}, 0, 0.15f, 0.0, 0.0, 1.0f, std::string(12, ' '), status, refuse);
+  fill_parameter_dialog(d, zero_view(), no_prior_picture, status, refuse);
   EXPECT_EQ(status, "Failed to initialize dialog box" + std::string(97, ' '));
   EXPECT_EQ(status.size(), 128u);
 }
@@ -163,8 +174,7 @@ TEST_F(ParameterDialog, TemplateThatCannotBeLoaded) {
 TEST_F(ParameterDialog, MessageBoxThatTakesNothingStopsTheFill) {
   Dialog d;
   std::string status;
-  fill_parameter_dialog(d, 2, false, {'E', ' '}, 0, 0.15f, 0.0, 0.0, 1.0f, std::string(12, ' '), status,
-                        without_message_box);
+  fill_parameter_dialog(d, zero_view(), no_prior_picture, status, without_message_box);
   EXPECT_EQ(status, "Failed to write into Dialog Box" + std::string(97, ' '));
   // Returned at once: nothing after the message box was filled.
   EXPECT_EQ(d.find(ctl::center_x)->text, "");
@@ -174,8 +184,7 @@ TEST_F(ParameterDialog, MessageBoxThatTakesNothingStopsTheFill) {
 TEST_F(ParameterDialog, MessageBoxWithoutLabelFallsBackToItsState) {
   Dialog d;
   std::string status;
-  fill_parameter_dialog(d, 2, false, {'E', ' '}, 0, 0.15f, 0.0, 0.0, 1.0f, std::string(12, ' '), status,
-                        message_box_without_label);
+  fill_parameter_dialog(d, zero_view(), no_prior_picture, status, message_box_without_label);
   EXPECT_EQ(trimmed(status), "OK");
   EXPECT_EQ(d.find(ctl::message)->selected, 1);
   EXPECT_EQ(d.find(ctl::center_x)->text, "0.000000000000000E+000");

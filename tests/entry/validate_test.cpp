@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 
+#include "driver/case_rules.hpp"
 #include "driver/format.hpp"
-#include "driver/limits.hpp"
 #include "entry/entry_fixture.hpp"
 
 namespace zeno::testing {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/limits.hpp"
+#include "driver/case_rules.hpp"
 #include "driver/view.hpp"
 #include "interaction/scripted_runtime.hpp"
 
@@ -124,8 +124,8 @@ class ZoomBoxTest : public testing::RuntimeTest {
     CaseParameters& p = session.params;
     p.width = width;
     p.height = height;
-    p.last_color_index = 235;
-    p.max_magnification = max_magnification_for_width(width);
+    set_color_mode(p, false);
+    set_magnification_ceiling(p);
     p.magnification = magnification;
     derive_view(p, session.view);
     set_zoom_box_defaults(p, session.view);

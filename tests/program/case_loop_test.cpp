@@ -86,6 +86,13 @@ class CaseLoopTest : public testing::RuntimeTest {
 
   std::string run_log() const { return read_text(directory() / "ZENOPLOT.TXT"); }
 
+  // Every name taken, and the last resort is a directory: no file can be made.
+  void no_picture_file_can_be_made() const {
+    for (char c : std::string("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"))
+      std::ofstream(directory() / (std::string("ZENOPIC") + c + ".BMP")).put('x');
+    fs::create_directory(directory() / "ZENOPIC_.BMP");
+  }
+
   Session session;
   int pictures_to_stop = 0;
   std::vector<std::string> messages;
@@ -367,10 +374,7 @@ TEST_F(CaseLoopTest, ShutdownWhileACompletedPictureWaitsKeepsIt) {
 }
 
 TEST_F(CaseLoopTest, FileErrorEndsTheProgramWithAReport) {
-  // Every name taken, and the last resort is a directory: no file can be made.
-  for (char c : std::string("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"))
-    std::ofstream(directory() / (std::string("ZENOPIC") + c + ".BMP")).put('x');
-  fs::create_directory(directory() / "ZENOPIC_.BMP");
+  no_picture_file_can_be_made();
   answer(ctl::ok, small_picture);
 
   EXPECT_EQ(run_program(session), exit_failure);
@@ -380,6 +384,21 @@ TEST_F(CaseLoopTest, FileErrorEndsTheProgramWithAReport) {
   EXPECT_EQ(lines[0].rfind(" **** FILE ERROR - ", 0), 0u);
   EXPECT_NE(lines[0].find("ZENOPIC_.BMP"), std::string::npos);
   EXPECT_EQ(session.run_log.fd, -1);
+}
+
+// The report goes to the default window only: the window runtime copies its
+// lines to stderr, so a second copy from the program would print it twice.
+TEST_F(CaseLoopTest, FileErrorIsReportedOnce) {
+  no_picture_file_can_be_made();
+  answer(ctl::ok, small_picture);
+
+  ::testing::internal::CaptureStderr();
+  const int status = run_program(session);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(status, exit_failure);
+  EXPECT_EQ(rt.lines().size(), 1u);
+  EXPECT_EQ(err, "");
 }
 
 }  // namespace
