@@ -31,9 +31,12 @@ inline Iterate start_iterate(long double c_re, long double c_im) { return {c_re,
 //   x' = (xx - yy) + c_re        the difference of the carried squares first
 //   y' = 2 * (x * y) + c_im      the product rounded, doubled exactly
 // then the squares of the new iterate.
-inline void iteration_step(Iterate& z, long double c_re, long double c_im) {
-  const long double x = (z.xx - z.yy) + c_re;
-  const long double y = 2.0L * (z.x * z.y) + c_im;
+// C is long double or double (a binary64 c widens exactly, and the x87 adds
+// it from memory).
+template <typename C>
+inline void iteration_step(Iterate& z, C c_re, C c_im) {
+  const long double x = (z.xx - z.yy) + static_cast<long double>(c_re);
+  const long double y = 2.0L * (z.x * z.y) + static_cast<long double>(c_im);
   z.x = x;
   z.y = y;
   z.xx = x * x;

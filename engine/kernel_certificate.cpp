@@ -30,6 +30,8 @@ constexpr long double raise_factor = 1.0L + 0x1p-56L;
 long double raised(long double v) { return v * raise_factor; }
 
 
+Iterate iterate_at(long double x, long double y) { return Iterate{x, y, x * x, y * y}; }
+
 // A complex number for the estimates below (plain arithmetic, none of the
 // library's special-case handling: every value here is finite and small).
 struct Complex {
@@ -48,16 +50,14 @@ Complex divided(const Complex& a, const Complex& b) {
 
 long double magnitude(const Complex& a) { return sqrtl(a.re * a.re + a.im * a.im); }
 
-Iterate iterate_at(long double x, long double y) { return Iterate{x, y, x * x, y * y}; }
-
 // The orbit of c from z for p passes: where it ends and the product of the
 // 2 m_j along the way (the derivative of p passes), without rigour. False
 // when it leaves |z| <= 4.
-bool run_with_derivative(const Iterate& z, long double cr, long double ci, int32_t p, Iterate& end,
-                         Complex& derivative) {
+bool run_with_derivative(const Iterate& z, double cr, double ci, int32_t p, Iterate& end, Complex& derivative) {
   Iterate m = z;
   Complex d{1.0L, 0.0L};
   for (int32_t j = 0; j < p; ++j) {
+    m = iterate_at(m.x, m.y);  // the squares again: only x and y are carried
     if (!(squared_modulus(m) <= largest_modulus * largest_modulus)) return false;
     d = times(d, Complex{2.0L * m.x, 2.0L * m.y});
     iteration_step(m, cr, ci);
@@ -80,8 +80,8 @@ Iterate newton_step(const Iterate& at, const Iterate& end, const Complex& deriva
 OrbitCertificate certify_bounded_orbit(long double x, long double y, double c_re, double c_im,
                                        const CertificateSearch& search) {
   OrbitCertificate out;
-  const long double cr = c_re;
-  const long double ci = c_im;
+  const double cr = c_re;
+  const double ci = c_im;
   const long double c_norm = raised(fabsl(cr) + fabsl(ci));  // >= |c_re| + |c_im|
   const Iterate orbit = iterate_at(x, y);
 
@@ -95,6 +95,7 @@ OrbitCertificate certify_bounded_orbit(long double x, long double y, double c_re
                                                                                        : certificate_longest_period);
   const long double reach = 2.0L * search.near;
   for (int32_t j = 1; j <= longest; ++j) {
+    m = iterate_at(m.x, m.y);  // the squares again: only x and y are carried
     if (!(squared_modulus(m) <= largest_modulus * largest_modulus)) return out;
     derivative = times(derivative, Complex{2.0L * m.x, 2.0L * m.y});
     iteration_step(m, cr, ci);
@@ -139,6 +140,7 @@ OrbitCertificate certify_bounded_orbit(long double x, long double y, double c_re
   m = centre;
   long double r = r0;
   for (int32_t j = 0; j < period; ++j) {
+    m = iterate_at(m.x, m.y);  // the squares again: only x and y are carried
     const long double modulus = raised(sqrtl(squared_modulus(m)));  // >= |m_j|
     const long double extent = raised(modulus + r);                  // >= |m_j| + r_j >= |z| on D_j
     if (!(extent <= largest_modulus)) return out;
