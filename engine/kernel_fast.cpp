@@ -62,10 +62,10 @@ enum Stop : int32_t { ran_all_blocks = 0, escaped_in_block = 1, came_near = 2 };
 
 std::atomic<uint64_t> nonfinite_block_ends{0};
 
-
 // Operand names the assembly below uses for the fields of LaneBlock; lane k
 // has its x at z + 32k, its y at z + 32k + 16, c_re at c + 16k, c_im at
-// c + 16k + 8 and its counters at countdown + 4k and interval + 4k.
+// c + 16k + 8, its near at near + 4k and its counters at countdown + 4k and
+// interval + 4k.
 #define ZENO_FIELD(NAME, LANE_STRIDE, K, PLUS) "%c[" NAME "]+" #LANE_STRIDE "*" K "+" PLUS "(%[b])"
 
 // One pass of lane K, whose x sits at st(X) and y at st(Y), Y = X + 1,
