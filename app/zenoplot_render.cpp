@@ -2,8 +2,9 @@
 //
 // Reads the case from the command line, refuses anything out of bounds
 // (exit status 2, nothing created), then runs the same one-case sequence as
-// the interactive program on the in-memory window runtime: picture name,
-// palette, picture file, view, run log, rows. Prints the picture file's path.
+// the interactive program on the null window runtime, which draws nothing:
+// picture name, palette, picture file, view, run log, rows. Prints the
+// picture file's path.
 // A file that cannot be created or written gives exit status 1 and leaves no
 // picture file behind.
 
@@ -28,7 +29,7 @@
 #include "driver/format.hpp"
 #include "driver/session.hpp"
 #include "engine/fpu.hpp"
-#include "platform/headless/headless_runtime.hpp"
+#include "platform/null_runtime.hpp"
 
 namespace {
 
@@ -286,7 +287,7 @@ int main(int argc, char** argv) {
     return exit_bad_input;
   }
 
-  HeadlessRuntime runtime;
+  NullRuntime runtime;
   install_runtime(&runtime);
   catch_interrupts();
   ProgressBar progress;

@@ -31,6 +31,7 @@
 #include "driver/session.hpp"
 #include "driver/view.hpp"
 #include "engine/fpu.hpp"
+#include "platform/thread_priority.hpp"
 
 namespace {
 
@@ -88,7 +89,7 @@ Timing run_plain(const PictureJob& job, const std::vector<int>& order, Picture& 
   Timing timing;
   std::thread t([&] {
     ensure_extended_precision();
-    lower_worker_priority();
+    lower_thread_priority();
     out.rows.assign(order.size(), RowDecisions{});
     out.total = 0;
     const double cpu0 = process_cpu_seconds();

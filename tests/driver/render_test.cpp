@@ -166,7 +166,6 @@ TEST_F(RenderTest, PreparationDrawsTheDiagonalsResetsAndSetsTheZoomBox) {
   s_.interaction.right_button_down = true;
   s_.interaction.rotate_colors = false;
   s_.interaction.mouse_x = 3;
-  s_.engine.last_selected_color = 0;
   compute_picture(s_);
   EXPECT_TRUE(s_.loop.picture_complete);  // the old requests were cleared first
   EXPECT_FALSE(s_.interaction.right_button_down);
@@ -183,7 +182,7 @@ TEST_F(RenderTest, PreparationDrawsTheDiagonalsResetsAndSetsTheZoomBox) {
   EXPECT_NE(at, calls.end());
 }
 
-// The split into deciding and painting gives what evaluate_pixel gives per pixel.
+// A decided row holds, column by column, the decision for the pixel's own point.
 struct RuleCase {
   std::string name;
   int32_t angle;
@@ -194,7 +193,7 @@ inline void PrintTo(const RuleCase& t, std::ostream* os) { *os << t.name; }
 
 class RowStepsTest : public RenderTest, public ::testing::WithParamInterface<RuleCase> {};
 
-TEST_P(RowStepsTest, DecideRowEqualsEvaluatePixel) {
+TEST_P(RowStepsTest, DecideRowEqualsDecidePixel) {
   set_color_mode(s_.params, false);
   s_.params.angle = GetParam().angle;
   s_.params.border_enabled = GetParam().border;
@@ -209,15 +208,16 @@ TEST_P(RowStepsTest, DecideRowEqualsEvaluatePixel) {
     RowDecisions d;
     decide_row(job, r, d);
     const double y = row_imaginary(job, r);
-    std::array<uint8_t, 1280> buffer{};
-    EngineState engine;
+    AngleTable angles;  // a table of its own
+    prepare_angle_table(angles, s_.params.angle);
+    const PixelRule rule{s_.view.iteration_limit, s_.view.border_iterations, s_.view.border_distance,
+                         s_.params.angle, s_.params.last_color_index};
     int64_t reference_total = 0, split_total = 0;
     for (int c = 0; c < 640; ++c) {
-      evaluate_pixel(column_real(job, c), y, static_cast<int16_t>(c), static_cast<int16_t>(r), s_.view.iteration_limit,
-                     reference_total, s_.view.border_iterations, s_.view.border_distance, s_.params.angle,
-                     s_.params.last_color_index, buffer.data(), engine);
+      const PixelDecision reference = decide_pixel(column_real(job, c), y, rule, angles);
+      reference_total += reference.iterations;
       split_total += d.iterations[static_cast<std::size_t>(c)];
-      ASSERT_EQ(d.index[static_cast<std::size_t>(c)], buffer[static_cast<std::size_t>(c)]) << c << "," << r;
+      ASSERT_EQ(d.index[static_cast<std::size_t>(c)], reference.index) << c << "," << r;
     }
     EXPECT_EQ(split_total, reference_total) << r;
   }

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "driver/paint.hpp"
 #include "driver/picture_file.hpp"
 #include "interaction/scripted_runtime.hpp"
 #include "interaction/zoom_box.hpp"
