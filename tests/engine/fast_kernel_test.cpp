@@ -79,8 +79,6 @@ const Rule rules[] = {
     {"escape_border", 0, true}, {"integer_border", -1, true}, {"azimuthal_border", 45, true},
 };
 
-void PrintTo(const View& v, std::ostream* os) { *os << v.name; }
-void PrintTo(const Rule& r, std::ostream* os) { *os << r.name; }
 
 using Case = std::tuple<View, int32_t, Rule>;
 
@@ -245,7 +243,6 @@ TEST_P(FastKernelEdges, SameAsTheReference) {
   }
 }
 
-void PrintTo(const EdgePoint& p, std::ostream* os) { *os << p.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Points, FastKernelEdges,
@@ -300,7 +297,6 @@ TEST_P(CycleDetection, OnlyExactRepeats) {
   }
 }
 
-void PrintTo(const CycleCase& p, std::ostream* os) { *os << p.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Points, CycleDetection,
