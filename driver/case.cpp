@@ -17,6 +17,8 @@ void compute_picture(Session& s) {
   s.params.last_color_index = s.palette.last_color_index;
 
   open_picture_file(s.picture, s.params, s.palette);
+  s.picture_view = s.params;
+  if (s.on_picture_started) s.on_picture_started(s);
   derive_view(s.params, s.view);
 
   open_run_log(s.run_log);
@@ -25,6 +27,7 @@ void compute_picture(Session& s) {
 
   gw_open_window(picture_unit, picture_window_title(s.params));
   render_picture(s);
+  if (s.loop.picture_complete && s.on_picture_completed) s.on_picture_completed(s);
 }
 
 void close_program_files(Session& s) {

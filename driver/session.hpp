@@ -43,6 +43,17 @@ struct Session {
   MouseRoutine on_mouse;
   // Called after every row written: rows done so far, rows of the picture.
   std::function<void(int rows_done, int rows_total)> on_row_done;
+
+  // The current picture's view as validated, before the view setup moved
+  // center_y onto the pixel grid: computed again, it gives this picture.
+  CaseParameters picture_view;
+  // What the window shares of its pictures (PictureShelf): each called on
+  // the logic thread, when set. A picture started (its file is open and
+  // named, picture_view is set); it ran to its last row; its palette
+  // rotated.
+  std::function<void(const Session&)> on_picture_started;
+  std::function<void(const Session&)> on_picture_completed;
+  std::function<void(const Session&)> on_palette_rotated;
 };
 
 }  // namespace zeno

@@ -38,6 +38,7 @@ void cycle_colors(Session& session) {
     rotate_palette(session.palette);
     session.palette_rotated = true;
     load_palette(session.palette);
+    if (session.on_palette_rotated) session.on_palette_rotated(session);
   }
 
   if (session.palette_rotated) {

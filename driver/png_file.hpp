@@ -1,0 +1,57 @@
+#pragma once
+// PNG pictures: 8-bit indexed, lossless, with the picture's view in a text
+// chunk, so that any image viewer shows the picture and ZenoPlot can load the
+// view back (libpng).
+//
+// The view text (view_file.hpp) is stored uncompressed in an iTXt chunk with
+// the keyword "ZenoPlot view", before the image data; a tEXt chunk
+// "Software" names the program.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zeno {
+
+// The eight bytes every PNG file begins with.
+inline constexpr std::string_view png_signature{"\x89PNG\r\n\x1a\n", 8};
+// The keyword of the text chunk holding the view.
+inline constexpr const char* png_view_keyword = "ZenoPlot view";
+
+// A picture of colour indices and its palette.
+struct IndexedPicture {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> indices;  // row 0 (the top) first, `width` per row
+  std::vector<uint32_t> colors;  // 0x00RRGGBB, at most 256 entries
+};
+
+// Writes `picture` as an 8-bit indexed PNG with `view_text` in its view
+// chunk. The file is written under a temporary name in the same directory
+// and renamed to `path` when whole, so `path` never holds a partial picture
+// (an existing file there is replaced). Throws FileError naming `path`.
+void write_png(const std::string& path, const IndexedPicture& picture, std::string_view view_text);
+
+struct PngReading {
+  std::optional<IndexedPicture> picture;  // 8-bit indexed pictures, when asked for
+  std::vector<std::pair<std::string, std::string>> texts;  // keyword, text of every text chunk
+  std::string error;                      // one line when the file is not a whole PNG
+};
+
+// Reads a whole PNG file, checking every chunk: a file cut short or damaged
+// is an error. With `keep_pixels` an 8-bit indexed picture is returned with
+// its palette (other kinds are an error); without, the rows are read one at
+// a time and dropped.
+PngReading read_png(const std::string& path, bool keep_pixels);
+
+struct PngViewText {
+  std::optional<std::string> text;  // the view chunk's text
+  std::string error;                // why there is none
+};
+
+// The view text of a PNG the program wrote.
+PngViewText read_png_view_text(const std::string& path);
+
+}  // namespace zeno
