@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // A few pixels at the depths where deltas are carried scaled.
                       TruthCase{"near_i_1e1000", false, 1000, 13, 20000},
                       TruthCase{"near_i_1e2600_scaled", false, 2600, 17, 20000},
-                      TruthCase{"near_i_1e4900_scaled", false, 4900, 23, 20000}),
+                      TruthCase{"near_i_1e4900_scaled", false, 4900, 31, 20000}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
