@@ -87,7 +87,8 @@ std::string describe(DeepTextProblem problem, const DeepCase& c) {
     case DeepTextProblem::magnification_too_large:
       return "magnification \"" + c.magnification + "\" is above 1e" + std::to_string(deep_max_exponent);
     case DeepTextProblem::bad_size:
-      return "picture size " + std::to_string(c.width) + "x" + std::to_string(c.height) + " is not 1..4096 square";
+      return "picture size " + std::to_string(c.width) + "x" + std::to_string(c.height) +
+             " is outside 1..4096 by 1..4096";
   }
   return "";
 }

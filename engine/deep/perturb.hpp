@@ -1,23 +1,25 @@
 #pragma once
 // A pixel of a deep view, iterated as the difference delta from the
-// reference orbit, in x87 extended precision.
+// reference orbit, in x87 extended precision (docs/deep.md, "One pixel").
 //
 // The pixel's point is c = C + dc; its orbit z_0 = c, z_k = z_{k-1}^2 + c is
 // followed as z = Z + delta, where Z is a point of the reference orbit
-// (reference.hpp). One pass, with Z = point[m], Z' = point[m + 1],
-// delta = (a, b), dc = (p, q), every operation rounded to extended:
+// (reference.hpp). delta is carried as w = delta 2^S (S = orbit.scale, 0 but
+// for the deepest views; the scaling is exact). One pass, with Z = point[m],
+// Z' = point[m + 1], k = 2^S, (ps, qs) = dc k, every operation rounded to
+// extended:
 //
-//   u  = 2X + a             v  = 2Y + b
-//   a' = (u*a - v*b) + p    b' = (u*b + v*a) + q        (delta' = (2Z + delta) delta + dc)
-//   m  = m + 1
-//   x  = X' + a'            y  = Y' + b'                (z = Z' + delta')
+//   u   = 2X + wr/k                 v   = 2Y + wi/k
+//   wr' = (u*wr - v*wi) + ps        wi' = (u*wi + v*wr) + qs     (delta' = (2Z + delta) delta + dc)
+//   m   = m + 1,  a' = wr'/k,  b' = wi'/k
+//   x   = X' + a'                   y   = Y' + b'                (z = Z' + delta')
 //   escaped when x*x + y*y > 10^6 (the squares rounded, then their sum)
-//   rebase when |x| + |y| < |a'| + |b'|: delta = (x, y), m = 0
+//   rebase when |x| + |y| < |a'| + |b'|: w = (x, y) k, m = 0
 //
-// A pass starts from m = 1 and delta = dc (z_0 = C + dc = c). Before a pass
+// A pixel starts from m = 1 and w = dc k (z_0 = C + dc = c). Before a pass
 // whose m is the reference's last point, the reference continues by its
 // period when it has one (m = m - period), and otherwise the pixel rebases
-// (delta = z, m = 0). The count, escape value and final angle are those the
+// (w = z k, m = 0). The count, escape value and final angle are those the
 // standard kernel reports for z (kernel.hpp, report_point).
 
 #include <atomic>

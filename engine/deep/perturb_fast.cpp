@@ -35,8 +35,8 @@ struct PassBlock {
 enum Exit : int32_t { ran_all = 0, may_escape = 1, may_rebase = 2 };
 
 // The end of a pass in both loops, with a' b' on top of the stack and the
-// rest of the loop's values (N more) under them; %[r] points at the new
-// point[m], %[k] at the quiet bound of the old one.
+// rest of the loop's values under them; %[r] and %[k] point at the old
+// point[m] and its quiet bound, and step on to the new ones first.
 //
 // Quiet: d = |a'| + |b'| at most the point's quiet bound, so that the pass
 // can neither escape nor rebase (reference.cpp). Otherwise l = |x| + |y|

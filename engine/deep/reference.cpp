@@ -5,6 +5,7 @@
 
 #include "engine/deep/deep_centre.hpp"
 #include "engine/deep/mpfr_value.hpp"
+#include "engine/fpu.hpp"
 
 namespace zeno {
 
@@ -48,6 +49,8 @@ float quiet_bound(long double x, long double y) {
 
 bool compute_reference(const DeepView& view, int32_t iteration_limit, ReferenceOrbit& orbit,
                        const std::atomic<bool>* cancel) {
+  // The stored points and their bounds are rounded and compared in extended.
+  keep_extended_precision();
   const auto bits = static_cast<mpfr_prec_t>(view.precision);
   MpfrValue cx(bits), cy(bits), x(bits), y(bits), xx(bits), yy(bits), xy(bits), saved_x(bits), saved_y(bits);
   set_decimal(cx, view.source.center_x);
