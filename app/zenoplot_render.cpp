@@ -2,8 +2,9 @@
 //
 // Reads the case from the command line, refuses anything out of bounds
 // (exit status 2, nothing created), then runs the same one-case sequence as
-// the interactive program on the in-memory window runtime: picture name,
-// palette, picture file, view, run log, rows. Prints the picture file's path.
+// the interactive program on the null window runtime, which draws nothing:
+// picture name, palette, picture file, view, run log, rows. Prints the
+// picture file's path.
 // A file that cannot be created or written gives exit status 1 and leaves no
 // picture file behind.
 
@@ -24,11 +25,11 @@
 #include <CLI/CLI.hpp>
 
 #include "driver/case.hpp"
+#include "driver/case_rules.hpp"
 #include "driver/format.hpp"
-#include "driver/limits.hpp"
 #include "driver/session.hpp"
 #include "engine/fpu.hpp"
-#include "platform/headless/headless_runtime.hpp"
+#include "platform/null_runtime.hpp"
 
 namespace {
 
@@ -108,82 +109,72 @@ std::vector<std::string> joined_negative_values(int argc, char** argv) {
   return args;
 }
 
+// How --size names a picture size: "1024x768".
+std::string size_option_text(const Resolution& r) { return std::to_string(r.width) + "x" + std::to_string(r.height); }
+
 // Validates the command line into the case; nothing is created here.
 void set_case(const CommandLine& cl, const CLI::App& app, CaseParameters& p, int32_t& threads) {
   struct stat st;
   if (cl.directory.empty() || ::stat(cl.directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     throw refuse("--directory", cl.directory, "allowed: an existing directory");
 
-  bool size_found = false;
+  const Resolution* size = nullptr;
+  std::string sizes;  // "640x480, 800x600, 1024x768 or 1280x1024"
   for (const Resolution& r : resolutions) {
-    if (cl.size == std::to_string(r.width) + "x" + std::to_string(r.height)) {
-      p.resolution_code = r.code;
-      p.width = r.width;
-      p.height = r.height;
-      p.screen_mode_code[0] = r.letter;
-      size_found = true;
-    }
+    const std::string text = size_option_text(r);
+    if (cl.size == text) size = &r;
+    sizes += (sizes.empty() ? "" : &r == &resolutions.back() ? " or " : ", ") + text;
   }
-  if (!size_found) throw refuse("--size", cl.size, "allowed: 640x480, 800x600, 1024x768 or 1280x1024");
+  if (size == nullptr) throw refuse("--size", cl.size, "allowed: " + sizes);
+  set_resolution(p, size->code);
 
-  if (cl.colors == "16") {
-    p.sixteen_colors = true;
-    p.last_color_index = 15;
-  } else if (cl.colors == "236") {
-    p.sixteen_colors = false;
-    p.last_color_index = 235;
-  } else {
-    throw refuse("--colors", cl.colors, "allowed: 16 or 236");
-  }
-  p.max_magnification = max_magnification_for_width(p.width);
+  if (cl.colors != "16" && cl.colors != "236") throw refuse("--colors", cl.colors, "allowed: 16 or 236");
+  set_color_mode(p, cl.colors == "16");
+  set_magnification_ceiling(p);
 
   if (app.count("--center-x") > 0) {
     double v = 0.0;
-    if (!read_double(cl.center_x, v) || !(v >= center_x_min && v <= center_x_max))
+    if (!read_double(cl.center_x, v) || !center_x_bounds.holds(v))
       throw refuse("--center-x", cl.center_x,
-                   "allowed: a number from " + shortest(center_x_min) + " to " + shortest(center_x_max));
+                   "allowed: a number from " + shortest(center_x_bounds.low) + " to " + shortest(center_x_bounds.high));
     p.center_x = v;
   }
   if (app.count("--center-y") > 0) {
     double v = 0.0;
-    if (!read_double(cl.center_y, v) || !(v >= center_y_min && v <= center_y_max))
+    if (!read_double(cl.center_y, v) || !center_y_bounds.holds(v))
       throw refuse("--center-y", cl.center_y,
-                   "allowed: a number from " + shortest(center_y_min) + " to " + shortest(center_y_max));
+                   "allowed: a number from " + shortest(center_y_bounds.low) + " to " + shortest(center_y_bounds.high));
     p.center_y = v;
   }
   if (app.count("--magnification") > 0) {
+    const Bounds<float> bounds = magnification_bounds(p);
     float v = 0.0f;
-    if (!read_float(cl.magnification, v) || !(v >= magnification_min && v <= p.max_magnification))
+    if (!read_float(cl.magnification, v) || !bounds.holds(v))
       throw refuse("--magnification", cl.magnification,
-                   "allowed: a number from " + shortest(magnification_min) + " to " + shortest(p.max_magnification) +
-                       " at " + cl.size);
+                   "allowed: a number from " + shortest(bounds.low) + " to " + shortest(bounds.high) + " at " +
+                       cl.size);
     p.magnification = v;
   }
   if (app.count("--border-width") > 0) {
     float v = 0.0f;
-    if (!read_float(cl.border_width, v) || !(v <= border_width_max))
-      throw refuse("--border-width", cl.border_width, "allowed: a number of at most " + shortest(border_width_max));
+    if (!read_float(cl.border_width, v) || !border_width_bounds.holds(v))
+      throw refuse("--border-width", cl.border_width,
+                   "allowed: a number of at most " + shortest(border_width_bounds.high));
     p.border_width = v;
   }
 
   int32_t angle = 0;
   if (!read_int32(cl.angle, angle)) throw refuse("--angle", cl.angle, "allowed: a whole number of degrees");
-  if (cl.algorithm == "escape") {
-    p.algorithm_code = {'E', ' '};
-    p.angle = 0;
-  } else if (cl.algorithm == "integer") {
-    p.algorithm_code = {'I', ' '};
-    p.angle = -1;
-  } else if (cl.algorithm == "azimuthal") {
-    p.algorithm_code = {'A', ' '};
-    angle %= 360;
-    while (angle <= 0) angle += 360;
-    p.angle = angle;
-  } else {
+  if (cl.algorithm == "escape")
+    set_algorithm(p, Algorithm::escape);
+  else if (cl.algorithm == "integer")
+    set_algorithm(p, Algorithm::integer);
+  else if (cl.algorithm == "azimuthal")
+    set_algorithm(p, Algorithm::azimuthal, angle);
+  else
     throw refuse("--algorithm", cl.algorithm, "allowed: escape, integer or azimuthal");
-  }
   p.border_enabled = cl.border;
-  if (p.border_enabled) p.algorithm_code[1] = 'B';
+  mark_border(p);
 
   if (!read_int32(cl.threads, threads) || threads < 0)
     throw refuse("--threads", cl.threads, "allowed: 0 (every hardware thread) or more");
@@ -296,7 +287,7 @@ int main(int argc, char** argv) {
     return exit_bad_input;
   }
 
-  HeadlessRuntime runtime;
+  NullRuntime runtime;
   install_runtime(&runtime);
   catch_interrupts();
   ProgressBar progress;

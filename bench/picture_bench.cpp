@@ -21,12 +21,13 @@
 #include <thread>
 #include <vector>
 
-#include "driver/limits.hpp"
+#include "driver/case_rules.hpp"
 #include "driver/render.hpp"
 #include "driver/render_workers.hpp"
 #include "driver/session.hpp"
 #include "driver/view.hpp"
 #include "engine/fpu.hpp"
+#include "platform/thread_priority.hpp"
 
 namespace {
 
@@ -63,7 +64,7 @@ double run_plain(const PictureJob& job, const std::vector<int>& order, Picture& 
   double seconds = 0.0;
   std::thread t([&] {
     ensure_extended_precision();
-    lower_worker_priority();
+    lower_thread_priority();
     out.rows.assign(order.size(), RowDecisions{});
     out.total = 0;
     const auto t0 = std::chrono::steady_clock::now();
@@ -143,14 +144,13 @@ int main(int argc, char** argv) {
   for (const NamedView& v : named_views) {
     if (!wanted(views, v.name)) continue;
     Session s;
-    s.params.width = v.width;
-    s.params.height = v.height;
-    s.params.max_magnification = max_magnification_for_width(v.width);
+    set_picture_size(s.params, v.width, v.height);
+    set_color_mode(s.params, false);
+    set_magnification_ceiling(s.params);
     s.params.center_x = v.center_x;
     s.params.center_y = v.center_y;
     s.params.magnification = v.magnification;
-    s.params.angle = 0;
-    s.params.last_color_index = 235;
+    set_algorithm(s.params, Algorithm::escape);
     derive_view(s.params, s.view);
     const PictureJob job = make_picture_job(s);
     const std::vector<int> order = row_order(v.height);

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "driver/case_rules.hpp"
 #include "driver/render.hpp"
 #include "driver/view.hpp"
 #include "platform/runtime.hpp"
@@ -12,7 +13,7 @@ void compute_picture(Session& s) {
   choose_picture_name(s.picture);
 
   build_palette(s.params.sixteen_colors, s.palette);
-  s.params.screen_mode_code[1] = s.params.sixteen_colors ? '1' : '2';
+  s.params.screen_mode_code[1] = screen_mode_digit(s.params.sixteen_colors);
   s.params.last_color_index = s.palette.last_color_index;
 
   open_picture_file(s.picture, s.params, s.palette);

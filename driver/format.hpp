@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "driver/fixed_text.hpp"
+
 namespace zeno {
 
 // Fixed(w, d): the value rounded to `decimals` decimals with a decimal point,
@@ -55,14 +57,10 @@ std::string width_box_text(float value);
 // The angle box: Integer(6) ("     0", "    -1", "   270").
 std::string angle_box_text(int32_t value);
 
-// Number texts are fixed-length fields; the reader looks at this many
-// characters at most.
-inline constexpr std::size_t number_text_length = 128;
-
-// The number reader. The text is cut to its first 128 characters; leading
-// blanks are skipped; then an optional sign, digits with an optional decimal
-// point (at least one digit), an optional exponent (E or e, optional sign,
-// digits), and nothing but blanks after it. The decimal value is rounded once,
+// The number reader. The text is cut to its first number_text_length (128)
+// characters; leading blanks are skipped; then an optional sign, digits with
+// an optional decimal point (at least one digit), an optional exponent (E or
+// e, optional sign, digits), and nothing but blanks after it. The decimal value is rounded once,
 // directly to the stored precision; a value too small for it reads as zero
 // of its sign.
 //

@@ -30,7 +30,7 @@ FileError file_error(const std::string& path, const char* what, int err);
 std::string path_in_current_directory(const std::string& name);
 
 struct PictureFile {
-  std::string picture_name = std::string(12, ' ');  // "ZENOPICc.BMP"; kept between cases
+  std::string picture_name = std::string(picture_name_length, ' ');  // "ZENOPICc.BMP"; kept between cases
   int32_t row_length = 0;
   int32_t header_words = 0;
   int32_t header_records = 0;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "driver/case.hpp"
+#include "driver/case_rules.hpp"
 #include "driver/picture_file.hpp"
 #include "entry/help.hpp"
 #include "entry/parameter_dialog.hpp"
@@ -28,13 +29,14 @@ bool is_closing_control(int result) {
   return result == ctl::ok || result == dialog_dismissed || result == ctl::exit || result == ctl::help;
 }
 
-// Reports a file error where the user sees it. The runtime may already be
-// shutting down; stderr still gets the report then.
+// Reports a file error where the user sees it: in the default window, whose
+// lines the window runtime also copies to stderr. When the runtime is already
+// shutting down, stderr alone gets the report.
 void report_file_error(const FileError& error) {
-  std::fprintf(stderr, "zenoplot: %s\n", error.what());
   try {
     gw_write_line(std::string(" **** FILE ERROR - ") + error.what());
   } catch (const ProgramShutdown&) {
+    std::fprintf(stderr, "zenoplot: %s\n", error.what());
   }
 }
 
@@ -71,8 +73,7 @@ void start_up(Session& session) {
   CaseParameters& params = session.params;
   params.sixteen_colors = false;
   params.resolution_code = 2;
-  params.algorithm_code = {'E', ' '};
-  params.angle = 0;
+  set_algorithm(params, Algorithm::escape);
   session.loop.recheck = false;
   params.border_width = 0.15f;
 
@@ -88,14 +89,11 @@ CaseEnd run_case(Session& session) {
   CaseLoopState& loop = session.loop;
 
   // What the dialog is told about the previous picture; a re-check wins.
-  loop.prior_picture_field = std::string(12, ' ');
-  if (loop.picture_complete) loop.prior_picture_field = blank_padded(session.picture.picture_name, 12);
-  if (loop.recheck) loop.prior_picture_field = blank_padded("0", 12);
+  loop.prior_picture_field =
+      prior_picture_field_for(loop.picture_complete, session.picture.picture_name, loop.recheck);
 
-  fill_parameter_dialog(session.parameter_dialog, params.resolution_code, params.sixteen_colors,
-                        params.algorithm_code, params.angle, params.border_width, params.center_x,
-                        params.center_y, params.magnification, loop.prior_picture_field, loop.dialog_status);
-  if (trimmed(loop.dialog_status) != "OK") {
+  fill_parameter_dialog(session.parameter_dialog, params, loop.prior_picture_field, loop.dialog_status);
+  if (!same_text(loop.dialog_status, "OK")) {
     write_fatal_error_line(loop.dialog_status);
     return CaseEnd::fatal_error;
   }

@@ -46,15 +46,16 @@ void start_up(Session& session);
 // Throws FileError when a picture file or the run log cannot be written.
 CaseEnd run_case(Session& session);
 
-// Writes " **** FATAL ERROR - " and the 128-character status to the default
-// window, preceded by one blank.
+// Writes one blank, " **** FATAL ERROR - " and the status blank-padded to
+// dialog_status_length to the default window.
 void write_fatal_error_line(std::string_view status);
 
 // The entry routine: start-up, then the case loop until Exit. However it
 // ends, the run log is closed and a picture file still open is kept when its
 // picture was completed and deleted otherwise. Returns exit_success after
 // Exit and exit_failure after a fatal dialog error or a file error (reported
-// in the default window and on stderr). ProgramShutdown from the runtime,
+// once: in the default window, which the window runtime copies to stderr, or
+// on stderr alone when the runtime is shutting down). ProgramShutdown from the runtime,
 // like any other exception, is passed on after the files are closed.
 int run_program(Session& session);
 

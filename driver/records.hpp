@@ -8,13 +8,14 @@
 #include <cstdint>
 #include <string>
 
+#include "driver/fixed_text.hpp"
 #include "platform/runtime.hpp"
 
 namespace zeno {
 
 // The user's parameters for one picture. Survives from case to case.
 struct CaseParameters {
-  std::string directory;                 // output directory as entered (blank-padded, 260)
+  std::string directory;                 // output directory as entered (blank-padded, directory_length)
   int32_t resolution_code = 2;           // 1 640x480, 2 800x600, 3 1024x768, 4 1280x1024
   bool sixteen_colors = false;           // true: 16 colours, false: 236
   std::array<char, 2> algorithm_code{'E', ' '};  // E/I/A, then B (border) or blank
@@ -60,27 +61,20 @@ struct InteractionState {
   std::atomic<int32_t> state_menu_number{0};
 };
 
+// The user asked to leave the picture or the colour cycling: "&Stop/Zoom
+// Picture", "&New Case or Exit" or the left button.
+inline bool leave_requested(const InteractionState& state) {
+  return state.stop_requested.load() || state.new_case_requested.load() || state.left_button_down.load();
+}
+
 // The case loop's own state.
 struct CaseLoopState {
   bool picture_complete = false;       // last picture ran to its end, its file still open
   bool recheck = false;                // validation changed something: show the dialog again
-  std::string prior_picture_field = std::string(12, ' ');
-  std::string dialog_status = std::string(128, ' ');
+  std::string prior_picture_field = std::string(picture_name_length, ' ');
+  std::string dialog_status = std::string(dialog_status_length, ' ');
   int32_t dialog_result = 0;
   WindowConfig window_config;
 };
-
-// Pads or cuts `text` to exactly `length` characters.
-inline std::string blank_padded(std::string_view text, std::size_t length) {
-  std::string s(text.substr(0, length));
-  s.resize(length, ' ');
-  return s;
-}
-
-// `text` without its trailing blanks.
-inline std::string_view trimmed(std::string_view text) {
-  std::size_t n = text.find_last_not_of(' ');
-  return n == std::string_view::npos ? std::string_view{} : text.substr(0, n + 1);
-}
 
 }  // namespace zeno

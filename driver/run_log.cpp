@@ -39,7 +39,7 @@ void open_run_log(RunLog& log) {
 std::string case_lines(const std::string& picture_name, const CaseParameters& params, const ViewSetup& view) {
   std::string text;
   text += " Output file is ";
-  text += blank_padded(picture_name, 12);
+  text += blank_padded(picture_name, picture_name_length);
   text += ".  Screen mode is ";
   text.append(params.screen_mode_code.data(), 2);
   text += ", algorithm ";

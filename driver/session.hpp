@@ -1,12 +1,16 @@
 #pragma once
 // Everything one run of the program keeps, in one place. Routines take the
-// session by reference instead of reaching for globals, so the tests can run
-// many sessions side by side.
+// session by reference instead of reaching for globals, so a test builds a
+// fresh session, sets what it needs and looks at the result. Sessions are not
+// independent, though: they all draw through the one installed window runtime
+// (platform/runtime.hpp) and write their files into the process's current
+// directory, so only one session runs at a time.
 
 #include <array>
 #include <cstdint>
 #include <functional>
 
+#include "driver/case_rules.hpp"
 #include "driver/picture_file.hpp"
 #include "driver/records.hpp"
 #include "driver/render_workers.hpp"
@@ -28,7 +32,7 @@ struct Session {
   RunLog run_log;
   Dialog parameter_dialog;
 
-  std::array<uint8_t, 1280> row_buffer{};
+  std::array<uint8_t, widest_picture> row_buffer{};
   int64_t iteration_total = 0;  // iterations spent on the current picture
   bool palette_rotated = false;
   int32_t threads = 0;          // pixel workers; 0: one per hardware thread

@@ -2,16 +2,12 @@
 
 #include <unistd.h>
 
+#include "driver/case_rules.hpp"
 #include "driver/format.hpp"
-#include "driver/limits.hpp"
-#include "driver/records.hpp"
 #include "resources/dialog_template.hpp"
 
 namespace zeno {
 namespace {
-
-// Longest directory the dialog shows and accepts.
-constexpr std::size_t directory_length = 260;
 
 // The process's current directory, or an empty text when the system cannot
 // tell or it is longer than the directory box holds. A shortened path would
@@ -22,20 +18,17 @@ std::string current_directory() {
   return std::string(trimmed(buffer));
 }
 
-std::string message_label(const std::string& prior_picture_field) {
+std::string message_label(std::string_view prior_picture_field) {
   const std::string_view name = trimmed(prior_picture_field);
   if (name.empty()) return std::string(message_enter);
-  if (name == "0") return std::string(message_recheck);
+  if (same_text(prior_picture_field, recheck_marker)) return std::string(message_recheck);
   return std::string(message_save_prefix) + std::string(name);
 }
 
 }  // namespace
 
-void fill_parameter_dialog(Dialog& parameter_dialog, int32_t resolution_code, bool sixteen_colors,
-                           const std::array<char, 2>& algorithm_code, int32_t angle, float border_width,
-                           double center_x, double center_y, float magnification,
-                           const std::string& prior_picture_field, std::string& dialog_status,
-                           DialogLoader load) {
+void fill_parameter_dialog(Dialog& parameter_dialog, const CaseParameters& params,
+                           std::string_view prior_picture_field, std::string& dialog_status, DialogLoader load) {
   if (!load(parameter_dialog, parameter_dialog_template)) {
     dialog_status = blank_padded(status_init_failed, dialog_status_length);
     return;
@@ -54,27 +47,27 @@ void fill_parameter_dialog(Dialog& parameter_dialog, int32_t resolution_code, bo
   dlg_set(parameter_dialog, ctl::resolution_list, static_cast<int>(resolutions.size()), DlgSelector::item_count);
   for (const Resolution& r : resolutions)
     dlg_set(parameter_dialog, ctl::resolution_list, r.list_item, DlgSelector::item, r.code);
-  dlg_set(parameter_dialog, ctl::resolution_list, resolution_code, DlgSelector::state);
+  dlg_set(parameter_dialog, ctl::resolution_list, params.resolution_code, DlgSelector::state);
 
-  dlg_set(parameter_dialog, ctl::sixteen_colors, sixteen_colors ? 1 : 0, DlgSelector::state);
-  dlg_set(parameter_dialog, ctl::colors_236, sixteen_colors ? 0 : 1, DlgSelector::state);
+  dlg_set(parameter_dialog, ctl::sixteen_colors, params.sixteen_colors ? 1 : 0, DlgSelector::state);
+  dlg_set(parameter_dialog, ctl::colors_236, params.sixteen_colors ? 0 : 1, DlgSelector::state);
   dlg_set_callback(parameter_dialog, ctl::sixteen_colors, ZENOBUTTON);
   dlg_set_callback(parameter_dialog, ctl::colors_236, ZENOBUTTON);
 
-  dlg_set(parameter_dialog, ctl::escape, algorithm_code[0] == 'E' ? 1 : 0, DlgSelector::state);
-  dlg_set(parameter_dialog, ctl::integer, algorithm_code[0] == 'I' ? 1 : 0, DlgSelector::state);
-  dlg_set(parameter_dialog, ctl::azimuthal, algorithm_code[0] == 'A' ? 1 : 0, DlgSelector::state);
-  dlg_set(parameter_dialog, ctl::border, algorithm_code[1] == 'B' ? 1 : 0);
+  dlg_set(parameter_dialog, ctl::escape, params.algorithm_code[0] == 'E' ? 1 : 0, DlgSelector::state);
+  dlg_set(parameter_dialog, ctl::integer, params.algorithm_code[0] == 'I' ? 1 : 0, DlgSelector::state);
+  dlg_set(parameter_dialog, ctl::azimuthal, params.algorithm_code[0] == 'A' ? 1 : 0, DlgSelector::state);
+  dlg_set(parameter_dialog, ctl::border, params.algorithm_code[1] == 'B' ? 1 : 0);
   dlg_set_callback(parameter_dialog, ctl::escape, ZENOBUTTON);
   dlg_set_callback(parameter_dialog, ctl::integer, ZENOBUTTON);
   dlg_set_callback(parameter_dialog, ctl::azimuthal, ZENOBUTTON);
 
-  dlg_set(parameter_dialog, ctl::angle, angle_box_text(angle));
-  dlg_set(parameter_dialog, ctl::border_width, width_box_text(border_width));
+  dlg_set(parameter_dialog, ctl::angle, angle_box_text(params.angle));
+  dlg_set(parameter_dialog, ctl::border_width, width_box_text(params.border_width));
 
-  dlg_set(parameter_dialog, ctl::center_x, general_real_form(center_x));
-  dlg_set(parameter_dialog, ctl::center_y, general_real_form(center_y));
-  dlg_set(parameter_dialog, ctl::magnification, general_real_form(magnification));
+  dlg_set(parameter_dialog, ctl::center_x, general_real_form(params.center_x));
+  dlg_set(parameter_dialog, ctl::center_y, general_real_form(params.center_y));
+  dlg_set(parameter_dialog, ctl::magnification, general_real_form(params.magnification));
 
   dialog_status = blank_padded("OK", dialog_status_length);
 }

@@ -2,11 +2,10 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <type_traits>
 
+#include "driver/case_rules.hpp"
 #include "driver/format.hpp"
-#include "driver/limits.hpp"
 #include "driver/session.hpp"
 #include "platform/runtime.hpp"
 #include "resources/dialog_template.hpp"
@@ -14,14 +13,9 @@
 namespace zeno {
 namespace {
 
-constexpr std::size_t directory_length = 260;
 // How much of the directory box is looked at: enough to see that a text is
 // longer than the field.
 constexpr std::size_t directory_read_length = 4096;
-
-// Largest picture the program draws (the row buffer holds one row of it).
-constexpr int32_t widest = resolutions.back().width;
-constexpr int32_t tallest = resolutions.back().height;
 
 // Makes the directory text current. Fails for an empty text, for a text
 // longer than the directory field (cutting it would name another directory)
@@ -59,12 +53,10 @@ void read_box(const Dialog& dialog, int id, T& field, bool& recheck) {
   if (!ok) recheck = true;
 }
 
-// Code and letter of a granted window size: the smallest entry of the table
-// that holds it.
-const Resolution& resolution_holding(int32_t width, int32_t height) {
-  for (const Resolution& r : resolutions)
-    if (width <= r.width && height <= r.height) return r;
-  return resolutions.back();
+// Brings `value` into `bounds`, marking the case for a re-check when it had to.
+template <typename T>
+void keep_within(const Bounds<T>& bounds, T& value, bool& recheck) {
+  if (bounds.clamp(value)) recheck = true;
 }
 
 }  // namespace
@@ -77,15 +69,10 @@ void validate_parameters(const Dialog& parameter_dialog, CaseParameters& params,
   loop.recheck = !change_directory(directory);
 
   // 2. Colour mode.
-  params.sixteen_colors = box_state(parameter_dialog, ctl::sixteen_colors) != 0;
-  params.last_color_index = params.sixteen_colors ? 15 : 235;
+  set_color_mode(params, box_state(parameter_dialog, ctl::sixteen_colors) != 0);
 
   // 3. Resolution. Codes other than 1, 3 and 4 mean 800 x 600 and stay as read.
-  params.resolution_code = box_state(parameter_dialog, ctl::resolution_list);
-  const Resolution& chosen = resolution_for_code(params.resolution_code);
-  params.width = chosen.width;
-  params.height = chosen.height;
-  params.screen_mode_code[0] = chosen.letter;
+  set_resolution(params, box_state(parameter_dialog, ctl::resolution_list));
 
   // 4. The default window in that size and colour count.
   WindowConfig& config = loop.window_config;
@@ -96,23 +83,16 @@ void validate_parameters(const Dialog& parameter_dialog, CaseParameters& params,
   config.colors = static_cast<int16_t>(params.last_color_index + 1);
   config.font_size = -1;
   if (!gw_configure_window(config)) {
-    // The runtime rewrote the record to what it can give: take that.
+    // The runtime rewrote the record to what it can give: take that. The
+    // picture never exceeds the largest size and has at least one pixel.
     loop.recheck = true;
     gw_configure_window(config);
-    // The picture never exceeds the largest size (its rows must fit the row
-    // buffer) and has at least one pixel.
-    params.height = std::clamp<int32_t>(config.y_pixels, 1, tallest);
-    params.width = std::clamp<int32_t>(config.x_pixels, 1, widest);
-    const Resolution& granted = resolution_holding(params.width, params.height);
-    params.resolution_code = granted.code;
-    params.screen_mode_code[0] = granted.letter;
-    params.last_color_index = std::min<int32_t>(config.colors - 1, 235);
-    params.sixteen_colors = params.last_color_index < 235;
-    if (params.sixteen_colors) params.last_color_index = 15;
+    set_picture_size(params, config.x_pixels, config.y_pixels);
+    set_granted_colors(params, config.colors);
   }
 
   // 5. The magnification at which pixels reach the resolution of a double.
-  params.max_magnification = max_magnification_for_width(params.width);
+  set_magnification_ceiling(params);
 
   // 6. The view, all three read before any is checked.
   read_box(parameter_dialog, ctl::center_x, params.center_x, loop.recheck);
@@ -120,50 +100,26 @@ void validate_parameters(const Dialog& parameter_dialog, CaseParameters& params,
   read_box(parameter_dialog, ctl::magnification, params.magnification, loop.recheck);
 
   // 7. Bounds, inclusive.
-  if (params.center_x < center_x_min) {
-    params.center_x = center_x_min;
-    loop.recheck = true;
-  } else if (params.center_x > center_x_max) {
-    params.center_x = center_x_max;
-    loop.recheck = true;
-  }
-  if (params.center_y < center_y_min) {
-    params.center_y = center_y_min;
-    loop.recheck = true;
-  } else if (params.center_y > center_y_max) {
-    params.center_y = center_y_max;
-    loop.recheck = true;
-  }
-  if (params.magnification < magnification_min) {
-    params.magnification = magnification_min;
-    loop.recheck = true;
-  } else if (params.magnification > params.max_magnification) {
-    params.magnification = params.max_magnification;
-    loop.recheck = true;
-  }
+  keep_within(center_x_bounds, params.center_x, loop.recheck);
+  keep_within(center_y_bounds, params.center_y, loop.recheck);
+  keep_within(magnification_bounds(params), params.magnification, loop.recheck);
 
   // 8. Border: the width box counts only when Border is checked.
   params.border_enabled = box_state(parameter_dialog, ctl::border, DlgSelector::main) != 0;
   if (params.border_enabled) {
     read_box(parameter_dialog, ctl::border_width, params.border_width, loop.recheck);
-    if (params.border_width > border_width_max) {
-      params.border_width = border_width_max;
-      loop.recheck = true;
-    }
+    keep_within(border_width_bounds, params.border_width, loop.recheck);
   }
 
   // 9. Algorithm: the first checked of Escape, Integer, Azimuthal.
   if (box_state(parameter_dialog, ctl::escape) != 0) {
-    params.algorithm_code = {'E', ' '};
-    params.angle = 0;
+    set_algorithm(params, Algorithm::escape);
   } else if (box_state(parameter_dialog, ctl::integer) != 0) {
-    params.algorithm_code = {'I', ' '};
-    params.angle = -1;
+    set_algorithm(params, Algorithm::integer);
   } else if (box_state(parameter_dialog, ctl::azimuthal) != 0) {
-    params.algorithm_code = {'A', ' '};
+    // The angle box counts for Azimuthal only; an unreadable one keeps the angle.
     read_box(parameter_dialog, ctl::angle, params.angle, loop.recheck);
-    params.angle %= 360;
-    while (params.angle <= 0) params.angle += 360;
+    set_algorithm(params, Algorithm::azimuthal, params.angle);
   } else {
     // No algorithm chosen: it stays, and so does its angle; its border mark
     // follows the Border box below.
@@ -171,7 +127,7 @@ void validate_parameters(const Dialog& parameter_dialog, CaseParameters& params,
   }
 
   // 10. Border mark.
-  if (params.border_enabled) params.algorithm_code[1] = 'B';
+  mark_border(params);
 }
 
 void validate_parameters(Session& session) {

@@ -1,5 +1,6 @@
 #include "interaction/color_cycling.hpp"
 
+#include "driver/paint.hpp"
 #include "driver/picture_file.hpp"
 #include "platform/runtime.hpp"
 
@@ -13,10 +14,6 @@ constexpr int sixteen_color_pass_ms = 450;
 // the screen then, so the loop polls at the zoom box's idle pace instead of
 // spinning on the flags.
 constexpr int idle_pass_ms = 20;
-
-bool user_moved_on(const InteractionState& state) {
-  return state.stop_requested.load() || state.new_case_requested.load() || state.left_button_down.load();
-}
 
 }  // namespace
 
@@ -32,7 +29,7 @@ void cycle_colors(Session& session) {
   const InteractionState& state = session.interaction;
   const bool sixteen_colors = session.params.sixteen_colors;
 
-  while (!user_moved_on(state)) {
+  while (!leave_requested(state)) {
     if (sixteen_colors) gw_sleep(sixteen_color_pass_ms);
     if (!state.rotate_colors.load()) {
       if (!sixteen_colors) gw_sleep(idle_pass_ms);

@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "deep/deep_support.hpp"
-#include "driver/limits.hpp"
+#include "driver/case_rules.hpp"
 #include "driver/records.hpp"
 #include "driver/view.hpp"
 #include "engine/deep/deep_pixel.hpp"
 #include "engine/kernel.hpp"
 #include "engine/pixel.hpp"
+#include "support/param_name.hpp"
 
 namespace zeno {
 namespace {
@@ -115,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Views, DeepContinuity,
                                            CeilingCase{"near_the_tip_at_ceiling_over_4", -0.1010963638456,
                                                        0.9562865108091, 4},
                                            CeilingCase{"near_i_at_ceiling_over_64", -0.0000000000002, 1.0000000000003, 64}),
-                         [](const auto& info) { return info.param.name; });
+    test::ParamName());
 
 // In a chaotic region at the ceiling (sub-pixel structure) the standard
 // engine's own rounding moves many counts; the deep engine, on the same
@@ -192,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, DeepColouring,
                                            ColourCase{"integer_236", -1, 235}, ColourCase{"integer_16", -1, 15},
                                            ColourCase{"azimuthal_45", 45, 235}, ColourCase{"azimuthal_360", 360, 15},
                                            ColourCase{"azimuthal_7", 7, 235}),
-                         [](const auto& info) { return info.param.name; });
+    test::ParamName());
 
 }  // namespace
 }  // namespace zeno

@@ -11,6 +11,7 @@
 #include "deep/deep_support.hpp"
 #include "engine/deep/deep_centre.hpp"
 #include "engine/deep/deep_view.hpp"
+#include "support/param_name.hpp"
 
 namespace zeno {
 namespace {
@@ -20,11 +21,13 @@ struct TextCase {
   std::string text;
   bool decimal;
 };
-void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name << " \"" << c.text << "\""; }
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 
 class DecimalText : public ::testing::TestWithParam<TextCase> {};
 
-TEST_P(DecimalText, AcceptedExactlyWhenPlainDecimal) { EXPECT_EQ(is_decimal_text(GetParam().text), GetParam().decimal); }
+TEST_P(DecimalText, AcceptedExactlyWhenPlainDecimal) {
+  EXPECT_EQ(is_decimal_text(GetParam().text), GetParam().decimal) << "\"" << GetParam().text << "\"";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, DecimalText,
@@ -40,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"infinity", "inf", false}, TextCase{"not_a_number", "nan", false},
                       TextCase{"ten_exponent_digits", "1e1234567890", false}, TextCase{"fractional_exponent", "1e5.5", false},
                       TextCase{"two_signs", "--1", false}, TextCase{"trailing_letter", "12a", false}),
-    [](const auto& info) { return info.param.name; });
+    test::ParamName());
 
 struct ProblemCase {
   std::string name;
@@ -91,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProblemCase{"centre_far_out", with("4.0000000000000000000000001", "0", "1e20"), DeepTextProblem::center_too_far},
         ProblemCase{"zero_width", with("-0.75", "0.1", "1e20", 0, 480), DeepTextProblem::bad_size},
         ProblemCase{"too_tall", with("-0.75", "0.1", "1e20", 640, 5000), DeepTextProblem::bad_size}),
-    [](const auto& info) { return info.param.name; });
+    test::ParamName());
 
 TEST(DeepText, BoundsAreDecidedExactly) {
   EXPECT_TRUE(decimal_within("0.75", -2.0, 0.75));
@@ -166,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Views, DeepViewOffsets,
                          ::testing::Values(OffsetCase{"odd_size_at_1e20", with("-0.75", "0.1", "1e20", 65, 49)},
                                            OffsetCase{"at_1e300", with("-0.75", "0.1", "2.5e300", 640, 480)},
                                            OffsetCase{"deepest", with("-0.75", "0.1", "1e4900", 1280, 1024)}),
-                         [](const auto& info) { return info.param.name; });
+    test::ParamName());
 
 }  // namespace
 }  // namespace zeno

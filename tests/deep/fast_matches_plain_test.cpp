@@ -15,6 +15,7 @@
 #include "deep/deep_support.hpp"
 #include "engine/deep/deep_pixel.hpp"
 #include "engine/deep/perturb.hpp"
+#include "support/param_name.hpp"
 
 namespace zeno {
 namespace {
@@ -30,10 +31,7 @@ struct ViewCase {
   DeepCase c;
   int step;  // every step-th column and row of the 64 x 48 picture
 };
-void PrintTo(const ViewCase& v, std::ostream* os) {
-  *os << v.name << " ";
-  PrintTo(v.c, os);
-}
+void PrintTo(const ViewCase& v, std::ostream* os) { *os << v.name; }
 
 // Centred on the real axis in the antenna: every Y of the reference is 0,
 // the axis row never escapes, the rows off it do.
@@ -117,9 +115,7 @@ TEST_P(DeepFastMatchesPlain, CountsEscapeValuesAndAngles) {
 
 INSTANTIATE_TEST_SUITE_P(Views, DeepFastMatchesPlain,
                          ::testing::Combine(::testing::ValuesIn(views()), ::testing::Values(1, 17, 1000, 20000)),
-                         [](const auto& info) {
-                           return std::get<0>(info.param).name + "_limit_" + std::to_string(std::get<1>(info.param));
-                         });
+    test::ParamName());
 
 struct RuleCase {
   std::string name;
@@ -177,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                                          RuleCase{"azimuthal_45", 45, false, 235},
                                          RuleCase{"escape_border", 0, true, 235},
                                          RuleCase{"azimuthal_7_border", 7, true, 15})),
-    [](const auto& info) { return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name; });
+    test::ParamName());
 
 TEST(DeepFastKernel, InteriorPixelsEndAtAnExactRepeat) {
   const ViewCase& v = views()[3];  // the minibrot

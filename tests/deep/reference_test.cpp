@@ -11,6 +11,7 @@
 #include "deep/deep_support.hpp"
 #include "engine/deep/perturb_pass.hpp"
 #include "engine/deep/reference.hpp"
+#include "support/param_name.hpp"
 
 namespace zeno {
 namespace {
@@ -113,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         RepeatCase{"inside_the_cardioid", "-0.1", "0.2", -1, -1},
         // The cusp creeps towards 1/2 and never repeats within the limit.
         RepeatCase{"cusp", "0.25", "0", 0, -1}),
-    [](const auto& info) { return info.param.name; });
+    test::ParamName());
 
 TEST(ReferenceOrbit, NucleusCentreRepeatsWithItsPeriod) {
   int32_t period = 0;

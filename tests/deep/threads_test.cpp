@@ -10,6 +10,7 @@
 #include "deep/deep_support.hpp"
 #include "engine/deep/deep_pixel.hpp"
 #include "engine/fpu.hpp"
+#include "support/param_name.hpp"
 
 namespace zeno {
 namespace {
@@ -97,7 +98,7 @@ TEST_P(DeepThreads, SamePictureAsThePlainLoop) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, DeepThreads, ::testing::Values(1, 2, 3),
-                         [](const auto& info) { return std::to_string(info.param) + "_threads"; });
+                         test::ParamNameBy{[](int threads) { return std::to_string(threads) + " threads"; }});
 
 }  // namespace
 }  // namespace zeno

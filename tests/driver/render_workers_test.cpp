@@ -14,10 +14,11 @@
 #include <vector>
 
 #include "driver/case.hpp"
-#include "driver/limits.hpp"
+#include "driver/case_rules.hpp"
 #include "driver/render.hpp"
 #include "driver/view.hpp"
 #include "platform/headless/headless_runtime.hpp"
+#include "support/param_name.hpp"
 #include "test_support.hpp"
 
 namespace zeno {
@@ -39,19 +40,16 @@ struct PictureCase {
 void PrintTo(const PictureCase& p, std::ostream* os) { *os << p.name; }
 
 void set_tiny_case(const PictureCase& p, Session& s) {
-  s.params.width = 24;
-  s.params.height = 16;
-  s.params.resolution_code = 1;
-  s.params.screen_mode_code = {'V', '2'};
-  s.params.sixteen_colors = false;
-  s.params.last_color_index = 235;
-  s.params.max_magnification = max_magnification_for_width(24);
+  set_picture_size(s.params, 24, 16);
+  set_color_mode(s.params, false);
+  set_magnification_ceiling(s.params);
   s.params.center_x = p.center_x;
   s.params.center_y = p.center_y;
   s.params.magnification = p.magnification;
-  s.params.angle = p.angle;
-  s.params.algorithm_code = {p.angle == 0 ? 'E' : p.angle < 0 ? 'I' : 'A', p.border ? 'B' : ' '};
+  set_algorithm(s.params, p.angle == 0 ? Algorithm::escape : p.angle < 0 ? Algorithm::integer : Algorithm::azimuthal,
+                p.angle);
   s.params.border_enabled = p.border;
+  mark_border(s.params);
   s.params.border_width = 1.0f;
 }
 
@@ -84,8 +82,6 @@ PictureCase with_rule(PictureCase p, const RuleCase& r) {
   p.border = r.border;
   return p;
 }
-
-std::string case_name(const PictureCase& v, const RuleCase& r) { return v.name + "_" + r.name; }
 
 // The plain sequential decisions of every row, and their total.
 struct PlainPicture {
@@ -137,7 +133,7 @@ TEST_P(WorkersMatchPlainRows, EveryRowForOneTwoAndThreeThreads) {
 
 INSTANTIATE_TEST_SUITE_P(Views, WorkersMatchPlainRows,
                          ::testing::Combine(::testing::ValuesIn(views), ::testing::ValuesIn(rules)),
-                         [](const auto& info) { return case_name(std::get<0>(info.param), std::get<1>(info.param)); });
+                         test::ParamName());
 
 // Rows that mirror each other are decided once; under Azimuthal they are
 // not mirrors, and the rows must still come out right.
@@ -244,7 +240,7 @@ TEST_P(SameFilesForAnyThreadCount, PictureAndRunLogEqualThePlainLoop) {
 INSTANTIATE_TEST_SUITE_P(Views, SameFilesForAnyThreadCount,
                          ::testing::Combine(::testing::ValuesIn(views),
                                             ::testing::Values(rules[0], rules[1], rules[2], rules[3])),
-                         [](const auto& info) { return case_name(std::get<0>(info.param), std::get<1>(info.param)); });
+                         test::ParamName());
 
 // --- stops and exceptions ---
 
@@ -255,13 +251,9 @@ class DeepPicture : public ::testing::Test {
     // A high-period minibrot at the iteration ceiling: most points take
     // thousands of passes before their cycle repeats exactly, many run to
     // the limit.
-    s_.params.width = 640;
-    s_.params.height = 480;
-    s_.params.resolution_code = 1;
-    s_.params.screen_mode_code = {'V', '2'};
-    s_.params.sixteen_colors = false;
-    s_.params.last_color_index = 235;
-    s_.params.max_magnification = max_magnification_for_width(640);
+    set_resolution(s_.params, 1);
+    set_color_mode(s_.params, false);
+    set_magnification_ceiling(s_.params);
     s_.params.center_x = -1.7687889447;
     s_.params.center_y = -0.0017758242;
     s_.params.magnification = 3.2e6f;

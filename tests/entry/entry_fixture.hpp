@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "driver/case_rules.hpp"
 #include "driver/session.hpp"
 #include "entry/parameter_dialog.hpp"
 #include "entry/validate.hpp"
@@ -39,16 +40,11 @@ class EntryTest : public ::testing::Test {
   }
 
   // The dialog as the case loop builds it from the session.
-  void fill() {
-    fill_parameter_dialog(s.parameter_dialog, s.params.resolution_code, s.params.sixteen_colors,
-                          s.params.algorithm_code, s.params.angle, s.params.border_width, s.params.center_x,
-                          s.params.center_y, s.params.magnification, s.loop.prior_picture_field,
-                          s.loop.dialog_status);
-  }
+  void fill() { fill_parameter_dialog(s.parameter_dialog, s.params, s.loop.prior_picture_field, s.loop.dialog_status); }
 
   // The case loop's first step: what the dialog is told about the last picture.
   void fill_after_validation() {
-    s.loop.prior_picture_field = s.loop.recheck ? blank_padded("0", 12) : std::string(12, ' ');
+    s.loop.prior_picture_field = prior_picture_field_for(s.loop.picture_complete, s.picture.picture_name, s.loop.recheck);
     fill();
   }
 

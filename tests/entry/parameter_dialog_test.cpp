@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "entry/entry_fixture.hpp"
+#include "support/control_names.hpp"
+#include "support/param_name.hpp"
 
 namespace zeno::testing {
 namespace {
@@ -53,11 +55,18 @@ struct MessageCase {
 class MessageBox : public EntryTest, public ::testing::WithParamInterface<MessageCase> {};
 
 TEST_P(MessageBox, LabelFollowsThePriorPictureAndTheBoxStaysChecked) {
-  s.loop.prior_picture_field = blank_padded(GetParam().prior_picture_field, 12);
+  s.loop.prior_picture_field = blank_padded(GetParam().prior_picture_field, picture_name_length);
   fill();
   EXPECT_EQ(text_of(ctl::message), GetParam().label);
   EXPECT_EQ(state_of(ctl::message), 1);
   EXPECT_EQ(trimmed(s.loop.dialog_status), "OK");
+}
+
+void PrintTo(const MessageCase& c, std::ostream* os) {
+  if (*c.prior_picture_field == '\0')
+    *os << "no prior picture";
+  else
+    *os << "prior picture \"" << c.prior_picture_field << '"';
 }
 
 INSTANTIATE_TEST_SUITE_P(Labels, MessageBox,
@@ -66,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(Labels, MessageBox,
                                            MessageCase{"ZENOPIC3.BMP", "Sa&ve ZENOPIC3.BMP"},
                                            MessageCase{"ZENOPIC_.BMP", "Sa&ve ZENOPIC_.BMP"},
                                            // Only a lone "0" asks for a re-check.
-                                           MessageCase{"00", "Sa&ve 00"}));
+                                           MessageCase{"00", "Sa&ve 00"}),
+                         test::ParamName());
 
 struct AlgorithmCase {
   std::array<char, 2> code;
@@ -89,11 +99,16 @@ TEST_P(AlgorithmButtons, FollowTheCodeAndTheAngleBoxKeepsSixColumns) {
   EXPECT_EQ(text_of(ctl::angle), c.angle_text);
 }
 
+void PrintTo(const AlgorithmCase& c, std::ostream* os) {
+  *os << "code \"" << c.code[0] << c.code[1] << "\" angle " << c.angle;
+}
+
 INSTANTIATE_TEST_SUITE_P(Codes, AlgorithmButtons,
                          ::testing::Values(AlgorithmCase{{'A', 'B'}, 45, 0, 0, 1, 1, "    45"},
                                            AlgorithmCase{{'I', ' '}, -1, 0, 1, 0, 0, "    -1"},
                                            AlgorithmCase{{'E', 'B'}, 0, 1, 0, 0, 1, "     0"},
-                                           AlgorithmCase{{'A', ' '}, 270, 0, 0, 1, 0, "   270"}));
+                                           AlgorithmCase{{'A', ' '}, 270, 0, 0, 1, 0, "   270"}),
+                         test::ParamName());
 
 TEST_F(ParameterDialog, NumberBoxesUseTheirLayouts) {
   s.params.center_x = -2.0;
@@ -131,6 +146,17 @@ TEST_F(ParameterDialog, ShowsTheDirectoryMadeCurrentByValidation) {
 
 // --- failure statuses, through a loader standing in for dlg_init ---
 
+// The start-up case viewed at 0 + 0i, magnification 1.
+CaseParameters zero_view() {
+  CaseParameters p;
+  p.center_x = 0.0;
+  p.center_y = 0.0;
+  p.magnification = 1.0f;
+  return p;
+}
+
+const std::string no_prior_picture(picture_name_length, ' ');
+
 bool refuse(Dialog&, int) { return false; }
 
 // A parameter dialog whose message box is missing: neither label nor state
@@ -155,7 +181,7 @@ bool message_box_without_label(Dialog& dialog, int id) {
 TEST_F(ParameterDialog, TemplateThatCannotBeLoaded) {
   Dialog d;
   std::string status = "stale";
-  fill_parameter_dialog(d, 2, false, {'E', ' '}, 0, 0.15f, 0.0, 0.0, 1.0f, std::string(12, ' '), status, refuse);
+  fill_parameter_dialog(d, zero_view(), no_prior_picture, status, refuse);
   EXPECT_EQ(status, "Failed to initialize dialog box" + std::string(97, ' '));
   EXPECT_EQ(status.size(), 128u);
 }
@@ -163,8 +189,7 @@ TEST_F(ParameterDialog, TemplateThatCannotBeLoaded) {
 TEST_F(ParameterDialog, MessageBoxThatTakesNothingStopsTheFill) {
   Dialog d;
   std::string status;
-  fill_parameter_dialog(d, 2, false, {'E', ' '}, 0, 0.15f, 0.0, 0.0, 1.0f, std::string(12, ' '), status,
-                        without_message_box);
+  fill_parameter_dialog(d, zero_view(), no_prior_picture, status, without_message_box);
   EXPECT_EQ(status, "Failed to write into Dialog Box" + std::string(97, ' '));
   // Returned at once: nothing after the message box was filled.
   EXPECT_EQ(d.find(ctl::center_x)->text, "");
@@ -174,8 +199,7 @@ TEST_F(ParameterDialog, MessageBoxThatTakesNothingStopsTheFill) {
 TEST_F(ParameterDialog, MessageBoxWithoutLabelFallsBackToItsState) {
   Dialog d;
   std::string status;
-  fill_parameter_dialog(d, 2, false, {'E', ' '}, 0, 0.15f, 0.0, 0.0, 1.0f, std::string(12, ' '), status,
-                        message_box_without_label);
+  fill_parameter_dialog(d, zero_view(), no_prior_picture, status, message_box_without_label);
   EXPECT_EQ(trimmed(status), "OK");
   EXPECT_EQ(d.find(ctl::message)->selected, 1);
   EXPECT_EQ(d.find(ctl::center_x)->text, "0.000000000000000E+000");
@@ -201,6 +225,8 @@ TEST_P(ZenoButton, UnchecksTheOthersOfItsGroupAndLeavesItselfAlone) {
     EXPECT_EQ(state_of(radios[i]), GetParam().after[i]) << "radio " << radios[i];
 }
 
+void PrintTo(const ButtonCase& c, std::ostream* os) { *os << test::control_name(c.clicked); }
+
 INSTANTIATE_TEST_SUITE_P(Groups, ZenoButton,
                          ::testing::Values(ButtonCase{ctl::sixteen_colors, {1, 0, 1, 1, 1}},
                                            ButtonCase{ctl::colors_236, {0, 1, 1, 1, 1}},
@@ -208,7 +234,8 @@ INSTANTIATE_TEST_SUITE_P(Groups, ZenoButton,
                                            ButtonCase{ctl::integer, {1, 1, 0, 1, 0}},
                                            ButtonCase{ctl::azimuthal, {1, 1, 0, 0, 1}},
                                            ButtonCase{ctl::border, {1, 1, 1, 1, 1}},
-                                           ButtonCase{ctl::ok, {1, 1, 1, 1, 1}}));
+                                           ButtonCase{ctl::ok, {1, 1, 1, 1, 1}}),
+                         test::ParamName());
 
 TEST_F(ParameterDialog, ClickingTwoHundredThirtySixColorsReadsBackExclusive) {
   s.params.sixteen_colors = true;

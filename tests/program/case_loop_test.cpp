@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "interaction/scripted_runtime.hpp"
+#include "support/param_name.hpp"
 
 namespace zeno {
 namespace {
@@ -85,6 +86,13 @@ class CaseLoopTest : public testing::RuntimeTest {
   }
 
   std::string run_log() const { return read_text(directory() / "ZENOPLOT.TXT"); }
+
+  // Every name taken, and the last resort is a directory: no file can be made.
+  void no_picture_file_can_be_made() const {
+    for (char c : std::string("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"))
+      std::ofstream(directory() / (std::string("ZENOPIC") + c + ".BMP")).put('x');
+    fs::create_directory(directory() / "ZENOPIC_.BMP");
+  }
 
   Session session;
   int pictures_to_stop = 0;
@@ -171,13 +179,15 @@ TEST_P(KeepOrDeleteTest, DecidedByTheCheckBoxWhenTheDialogCloses) {
   EXPECT_EQ(picture_files(), c.kept ? Names{"ZENOPIC0.BMP"} : Names{});
 }
 
+void PrintTo(const KeepCase& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(
     Closings, KeepOrDeleteTest,
     ::testing::Values(KeepCase{"ExitKeeps", ctl::exit, false, true},
                       KeepCase{"ExitUncheckedDeletes", ctl::exit, true, false},
                       KeepCase{"HelpUncheckedDeletes", ctl::help, true, false},
                       KeepCase{"FailureKeeps", -1, false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ParamName());
 
 TEST_F(CaseLoopTest, OkAfterUncheckingStartsTheNextPictureUnderTheFreedName) {
   answer(ctl::ok, small_picture);
@@ -367,10 +377,7 @@ TEST_F(CaseLoopTest, ShutdownWhileACompletedPictureWaitsKeepsIt) {
 }
 
 TEST_F(CaseLoopTest, FileErrorEndsTheProgramWithAReport) {
-  // Every name taken, and the last resort is a directory: no file can be made.
-  for (char c : std::string("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"))
-    std::ofstream(directory() / (std::string("ZENOPIC") + c + ".BMP")).put('x');
-  fs::create_directory(directory() / "ZENOPIC_.BMP");
+  no_picture_file_can_be_made();
   answer(ctl::ok, small_picture);
 
   EXPECT_EQ(run_program(session), exit_failure);
@@ -380,6 +387,21 @@ TEST_F(CaseLoopTest, FileErrorEndsTheProgramWithAReport) {
   EXPECT_EQ(lines[0].rfind(" **** FILE ERROR - ", 0), 0u);
   EXPECT_NE(lines[0].find("ZENOPIC_.BMP"), std::string::npos);
   EXPECT_EQ(session.run_log.fd, -1);
+}
+
+// The report goes to the default window only: the window runtime copies its
+// lines to stderr, so a second copy from the program would print it twice.
+TEST_F(CaseLoopTest, FileErrorIsReportedOnce) {
+  no_picture_file_can_be_made();
+  answer(ctl::ok, small_picture);
+
+  ::testing::internal::CaptureStderr();
+  const int status = run_program(session);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(status, exit_failure);
+  EXPECT_EQ(rt.lines().size(), 1u);
+  EXPECT_EQ(err, "");
 }
 
 }  // namespace

@@ -18,8 +18,9 @@
 
 #include "../driver/test_support.hpp"
 #include "driver/case.hpp"
-#include "driver/limits.hpp"
+#include "driver/case_rules.hpp"
 #include "platform/headless/headless_runtime.hpp"
+#include "support/param_name.hpp"
 
 namespace zeno {
 namespace {
@@ -95,7 +96,7 @@ Reference interactive_picture(const std::function<void(CaseParameters&)>& set) {
   install_runtime(&runtime);
   auto s = std::make_unique<Session>();
   set(s->params);
-  s->params.max_magnification = max_magnification_for_width(s->params.width);
+  set_magnification_ceiling(s->params);
   compute_picture(*s);
   EXPECT_TRUE(s->loop.picture_complete);
   close_program_files(*s);
@@ -175,12 +176,8 @@ struct SameCase {
 inline void PrintTo(const SameCase& t, std::ostream* os) { *os << t.name; }
 
 void small(CaseParameters& p) {
-  p.resolution_code = 1;
-  p.width = 640;
-  p.height = 480;
-  p.screen_mode_code = {'V', '2'};
-  p.sixteen_colors = true;
-  p.last_color_index = 15;
+  set_resolution(p, 1);
+  set_color_mode(p, true);
 }
 
 class SameAsInteractive : public ::testing::TestWithParam<SameCase> {};
@@ -227,30 +224,29 @@ INSTANTIATE_TEST_SUITE_P(
                    p.magnification = 0.125f;
                    p.border_enabled = true;
                    p.border_width = -0.5f;
-                   p.algorithm_code = {'E', 'B'};
+                   mark_border(p);
                  }},
         SameCase{"azimuthal_angle_brought_into_range",
                  {"--algorithm", "azimuthal", "--angle", "-90", "--magnification", "0.7"},
                  [](CaseParameters& p) {
-                   p.algorithm_code = {'A', ' '};
-                   p.angle = 270;
+                   set_algorithm(p, Algorithm::azimuthal, 270);
                    p.magnification = 0.7f;
                  }},
         SameCase{"azimuthal_multiple_of_360_with_border",
                  {"--algorithm", "azimuthal", "--angle", "-720", "--border", "--magnification", "0.7"},
                  [](CaseParameters& p) {
-                   p.algorithm_code = {'A', 'B'};
-                   p.angle = 360;
+                   set_algorithm(p, Algorithm::azimuthal, 360);
                    p.border_enabled = true;
+                   mark_border(p);
                    p.magnification = 0.7f;
                  }},
         SameCase{"integer_with_border_width",
                  {"--algorithm", "integer", "--border", "--border-width", "1.5", "--center-x", "-0.7454",
                   "--center-y", "0.113", "--magnification", "40"},
                  [](CaseParameters& p) {
-                   p.algorithm_code = {'I', 'B'};
-                   p.angle = -1;
+                   set_algorithm(p, Algorithm::integer);
                    p.border_enabled = true;
+                   mark_border(p);
                    p.border_width = 1.5f;
                    p.center_x = -0.7454;
                    p.center_y = 0.113;
@@ -258,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         SameCase{"single_precision_magnification", {"--magnification", "1.1"},
                  [](CaseParameters& p) { p.magnification = 1.1f; }}),
-    [](const auto& info) { return info.param.name; });
+    test::ParamName());
 
 TEST(RenderCli, EightBitSmallPicture) {
   TempDir dir;
@@ -323,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"threads_negative", {"--threads", "-1"}, "--threads -1"},
         BadInput{"directory_missing", {"--directory", "/nonexistent/zeno"}, "--directory /nonexistent/zeno"},
         BadInput{"directory_is_a_file", {"--directory", "/etc/hostname"}, "--directory /etc/hostname"}),
-    [](const auto& info) { return info.param.name; });
+    test::ParamName());
 
 TEST(RenderCli, Help) {
   TempDir dir;
