@@ -79,9 +79,6 @@ const Rule rules[] = {
     {"escape_border", 0, true}, {"integer_border", -1, true}, {"azimuthal_border", 45, true},
 };
 
-void PrintTo(const View& v, std::ostream* os) { *os << v.name; }
-void PrintTo(const Rule& r, std::ostream* os) { *os << r.name; }
-
 using Case = std::tuple<View, int32_t, Rule>;
 
 class FastMatchesPlain : public ::testing::TestWithParam<Case> {};
@@ -245,8 +242,6 @@ TEST_P(FastKernelEdges, SameAsTheReference) {
   }
 }
 
-void PrintTo(const EdgePoint& p, std::ostream* os) { *os << p.name; }
-
 INSTANTIATE_TEST_SUITE_P(
     Points, FastKernelEdges,
     ::testing::Values(EdgePoint{"two", 2.0, 0.0, 100}, EdgePoint{"thousand", 1000.0, 0.0, 100},
@@ -299,8 +294,6 @@ TEST_P(CycleDetection, OnlyExactRepeats) {
     }
   }
 }
-
-void PrintTo(const CycleCase& p, std::ostream* os) { *os << p.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Points, CycleDetection,
