@@ -175,9 +175,11 @@ INSTANTIATE_TEST_SUITE_P(
                                          RuleCase{"azimuthal_7_border", 7, true, 15})),
     test::ParamName());
 
+// Interior pixels at the largest limit a deep view takes, 10^8: the count
+// and the escape value are the limit's, reached after a few thousand passes.
 TEST(DeepFastKernel, InteriorPixelsEndAtAnExactRepeat) {
   const ViewCase& v = views()[3];  // the minibrot
-  constexpr int32_t limit = 1000000;
+  constexpr int32_t limit = deep_max_iteration_limit;  // 10^8
   DeepView view;
   const ReferenceOrbit& orbit = reference(v, limit, &view);
   // The nucleus pixel itself and its neighbours lie deep inside.
@@ -190,7 +192,7 @@ TEST(DeepFastKernel, InteriorPixelsEndAtAnExactRepeat) {
   for (const DeepPoint& p : points) {
     EXPECT_EQ(p.count, limit);
     EXPECT_EQ(p.escape_value, static_cast<float>(limit + 1));
-    EXPECT_LT(p.passes_made, limit / 10) << "no repeat seen";
+    EXPECT_LT(p.passes_made, 100000) << "no repeat seen";
   }
 }
 
