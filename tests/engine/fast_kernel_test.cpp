@@ -79,6 +79,7 @@ const Rule rules[] = {
     {"escape_border", 0, true}, {"integer_border", -1, true}, {"azimuthal_border", 45, true},
 };
 
+
 using Case = std::tuple<View, int32_t, Rule>;
 
 class FastMatchesPlain : public ::testing::TestWithParam<Case> {};
@@ -242,6 +243,7 @@ TEST_P(FastKernelEdges, SameAsTheReference) {
   }
 }
 
+
 INSTANTIATE_TEST_SUITE_P(
     Points, FastKernelEdges,
     ::testing::Values(EdgePoint{"two", 2.0, 0.0, 100}, EdgePoint{"thousand", 1000.0, 0.0, 100},
@@ -294,6 +296,7 @@ TEST_P(CycleDetection, OnlyExactRepeats) {
     }
   }
 }
+
 
 INSTANTIATE_TEST_SUITE_P(
     Points, CycleDetection,
