@@ -145,6 +145,18 @@ void set_algorithm(CaseParameters& params, Algorithm algorithm, int32_t degrees 
 // border_enabled; left alone otherwise.
 void mark_border(CaseParameters& params);
 
+// --- deep zoom ---
+
+// A deep view: deep zoom on, the centre's parts and the magnification kept
+// as the decimal texts given (every digit; each a decimal text, see
+// is_decimal_text) and the iteration limit (0: the default rule for the
+// depth). center_x, center_y and magnification hold the texts rounded to
+// nearest, for the layouts that show them and for the standard engine,
+// which computes a deep view at or below the magnification ceiling; a
+// magnification beyond the single-precision range becomes infinity.
+void set_deep_view(CaseParameters& params, std::string center_x, std::string center_y, std::string magnification,
+                   int32_t iteration_limit);
+
 // --- what the dialog is told about the previous picture ---
 
 // The prior-picture field that asks the dialog for a re-check: "0" and blanks.

@@ -10,6 +10,7 @@
 #include "driver/case_rules.hpp"
 #include "driver/format.hpp"
 #include "driver/png_file.hpp"
+#include "engine/deep/deep_view.hpp"
 
 namespace zeno {
 
@@ -106,15 +107,15 @@ class ViewReader {
     set_algorithm_from(required("algorithm"), p, warnings);
     set_border_from(p);
 
-    p.center_x = read_number(required("center-x"), center_x_bounds);
-    p.center_y = read_number(required("center-y"), center_y_bounds);
-    p.magnification = read_number(required("magnification"), magnification_bounds(p));
-
-    if (const Line* deep = optional("deep")) {
-      if (deep->value != "off") throw bad_value(deep->number, "deep", deep->value, "off (this ZenoPlot has no deep zoom)");
+    if (deep_view()) {
+      set_deep_from(p);
+    } else {
+      p.center_x = read_number(required("center-x"), center_x_bounds);
+      p.center_y = read_number(required("center-y"), center_y_bounds);
+      p.magnification = read_number(required("magnification"), magnification_bounds(p));
+      if (const Line* iterations = optional("iterations"))
+        warnings.push_back("line " + std::to_string(iterations->number) + ": iterations apply to deep views only; skipped");
     }
-    if (const Line* iterations = optional("iterations"))
-      warnings.push_back("line " + std::to_string(iterations->number) + ": iterations apply to deep views only; skipped");
 
     if (const Line* picture = optional("picture")) view.picture_name = picture->value;
     return view;
@@ -232,6 +233,36 @@ class ViewReader {
     mark_border(p);
   }
 
+  bool deep_view() const {
+    const Line* deep = optional("deep");
+    if (deep == nullptr) return false;
+    if (deep->value != "on" && deep->value != "off") throw bad_value(deep->number, "deep", deep->value, "on or off");
+    return deep->value == "on";
+  }
+
+  // The centre and the magnification of a deep view, as decimal texts.
+  void set_deep_from(CaseParameters& p) {
+    const Line& x = required("center-x");
+    const Line& y = required("center-y");
+    const Line& m = required("magnification");
+    for (const auto& [line, bounds] : {std::pair{&x, center_x_bounds}, std::pair{&y, center_y_bounds}})
+      if (!decimal_within(line->value, bounds.low, bounds.high))
+        throw bad_value(line->number, line->key, line->value, "a decimal number from " + shortest(bounds.low) + " to " +
+                                                                  shortest(bounds.high));
+    const DeepCase magnification{"0", "0", m.value, p.width, p.height};
+    if (check_deep_case(magnification) != DeepTextProblem::none)
+      throw bad_value(m.number, "magnification", m.value,
+                      "a decimal number from " + shortest(magnification_min) + " to 1e" + std::to_string(deep_max_exponent));
+    int32_t limit = 0;
+    if (const Line* iterations = optional("iterations")) {
+      if (iterations->value.size() > number_text_length || !read_int32(iterations->value, limit) || limit < 1 ||
+          limit > deep_max_iteration_limit)
+        throw bad_value(iterations->number, "iterations", iterations->value,
+                        "a whole number from 1 to " + std::to_string(deep_max_iteration_limit));
+    }
+    set_deep_view(p, x.value, y.value, m.value, limit);
+  }
+
   template <typename Real>
   static Real read_number(const Line& line, const Bounds<Real>& bounds) {
     Real v{};
@@ -264,9 +295,13 @@ std::string write_view(const CaseParameters& p, std::string_view picture_name) {
   if (p.algorithm_code[0] == 'A') put(text, "angle", std::to_string(p.angle));
   put(text, "border", p.border_enabled ? "on" : "off");
   put(text, "border-width", shortest(p.border_width));
-  put(text, "center-x", shortest(p.center_x));
-  put(text, "center-y", shortest(p.center_y));
-  put(text, "magnification", shortest(p.magnification));
+  const DeepSettings& deep = p.deep;
+  if (deep.enabled) put(text, "deep", "on");
+  put(text, "center-x", deep.enabled && !deep.center_x.empty() ? deep.center_x : shortest(p.center_x));
+  put(text, "center-y", deep.enabled && !deep.center_y.empty() ? deep.center_y : shortest(p.center_y));
+  put(text, "magnification",
+      deep.enabled && !deep.magnification.empty() ? deep.magnification : shortest(p.magnification));
+  if (deep.enabled && deep.iteration_limit != 0) put(text, "iterations", std::to_string(deep.iteration_limit));
   const std::string_view name = trimmed(picture_name);
   if (!name.empty()) put(text, "picture", name);
   return text;

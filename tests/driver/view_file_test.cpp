@@ -47,7 +47,23 @@ struct ViewCase {
   double center_x = -0.7454298994;
   double center_y = 0.11300779474;
   float magnification = 0.9f;  // negative: the magnification ceiling divided by -magnification
+  // A deep view when `deep_magnification` is not empty.
+  std::string deep_x;
+  std::string deep_y;
+  std::string deep_magnification;
+  int32_t iterations = 0;
 };
+
+// A deep view of `size` pixels with these texts.
+ViewCase deep_case(std::string name, int32_t width, int32_t height, std::string x, std::string y, std::string m,
+                   int32_t iterations, Algorithm algorithm = Algorithm::escape) {
+  ViewCase c{std::move(name), width, height, false, algorithm, 30};
+  c.deep_x = std::move(x);
+  c.deep_y = std::move(y);
+  c.deep_magnification = std::move(m);
+  c.iterations = iterations;
+  return c;
+}
 
 void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.name; }
 
@@ -66,6 +82,7 @@ CaseParameters params_of(const ViewCase& c) {
   p.center_x = c.center_x;
   p.center_y = c.center_y;
   p.magnification = c.magnification < 0.0f ? p.max_magnification / -c.magnification : c.magnification;
+  if (!c.deep_magnification.empty()) set_deep_view(p, c.deep_x, c.deep_y, c.deep_magnification, c.iterations);
   return p;
 }
 
@@ -136,8 +153,28 @@ INSTANTIATE_TEST_SUITE_P(
                                0.11300779474000001, 123456.7f},
                       ViewCase{"negative_zero_and_tiny", 800, 600, false, Algorithm::escape, 0, false, 0.15f, -0.0,
                                1e-300, 1.0f},
-                      ViewCase{"granted_size", 700, 500, true, Algorithm::azimuthal, 90}),
+                      ViewCase{"granted_size", 700, 500, true, Algorithm::azimuthal, 90},
+                      deep_case("deep_1e50", 800, 600, "-0.74364388703715870475219150611477",
+                                "0.13182590420531197049313205638215", "1e50", 200000),
+                      deep_case("deep_1e4899_with_300_digits", 1024, 768, "-1." + std::string(299, '7'),
+                                "+0.0" + std::string(299, '3') + "e-2", "3.16227766016837933199889354443e4899", 0,
+                                Algorithm::azimuthal),
+                      deep_case("deep_below_the_ceiling", 640, 480, "-0.75000000000000000000000000001", "0.1", "1000",
+                                0)),
     test::ParamName());
+
+TEST(ViewText, DeepViewsKeepTheirTextsAndRoundThemForTheLayouts) {
+  const CaseParameters p =
+      params_of(deep_case("deep", 800, 600, "-0.75000000000000000000000000001", "1e-400", "2.5e60", 123));
+  const std::string text = write_view(p);
+  EXPECT_NE(text.find("deep = on\ncenter-x = -0.75000000000000000000000000001\ncenter-y = 1e-400\n"
+                      "magnification = 2.5e60\niterations = 123\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(p.center_x, -0.75);
+  EXPECT_EQ(bits(p.center_y), bits(0.0));
+  EXPECT_TRUE(std::isinf(p.magnification));
+}
 
 TEST(ViewText, LooksAsDocumented) {
   ViewCase c{"documented", 800, 600, false, Algorithm::azimuthal, 45, true, 0.15f};
@@ -243,7 +280,20 @@ INSTANTIATE_TEST_SUITE_P(
                 "line 2: size = 800 x 600: allowed: WIDTHxHEIGHT, from 1x1 to 1280x1024 (the dialog offers 640x480, "
                 "800x600, 1024x768 and 1280x1024)"},
         BadText{"bad_colors", "ZenoPlot view 1\nsize = 800x600\ncolors = 256\n", "line 3: colors = 256: allowed: 16 or 236"},
-        BadText{"border_neither_on_nor_off", good + "border = yes\n", "line 8: border = yes: allowed: on or off"}),
+        BadText{"border_neither_on_nor_off", good + "border = yes\n", "line 8: border = yes: allowed: on or off"},
+        BadText{"deep_neither_on_nor_off", good + "deep = maybe\n", "line 8: deep = maybe: allowed: on or off"},
+        BadText{"deep_center_a_hair_beyond_its_bound",
+                "ZenoPlot view 1\nsize = 800x600\ncolors = 236\nalgorithm = escape\ndeep = on\n"
+                "center-x = 0.75000000000000000000000000001\ncenter-y = 0.1\nmagnification = 1e30\n",
+                "line 6: center-x = 0.75000000000000000000000000001: allowed: a decimal number from -2 to 0.75"},
+        BadText{"deep_center_not_decimal",
+                "ZenoPlot view 1\nsize = 800x600\ncolors = 236\nalgorithm = escape\ndeep = on\n"
+                "center-x = -0.75\ncenter-y = 0.1x\nmagnification = 1e30\n",
+                "line 7: center-y = 0.1x: allowed: a decimal number from -1.5 to 1.5"},
+        BadText{"deep_magnification_beyond_1e4900", good.substr(0, good.size() - 18) + "magnification = 1e4901\ndeep = on\n",
+                "line 7: magnification = 1e4901: allowed: a decimal number from 0.125 to 1e4900"},
+        BadText{"deep_iterations_zero", good + "deep = on\niterations = 0\n",
+                "line 9: iterations = 0: allowed: a whole number from 1 to 100000000"}),
     test::ParamName());
 
 // --- pictures: computed, exported, loaded, computed again ---
@@ -313,6 +363,8 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{"azimuthal_30_border_236", 80, 60, false, Algorithm::azimuthal, 30, true, 0.15f, zoomed_x,
                  0.11300779474, 3000.0f},
         ViewCase{"azimuthal_200_16", 80, 60, true, Algorithm::azimuthal, 200, false, 0.15f, 0.2816, 0.5301, 9.5f},
+        deep_case("deep_below_the_ceiling", 64, 48, "-0.7500000000000000000000000000000001",
+                  "0.1000000000000000055511151231257827021181583404541015625", "0.5", 0),
         ViewCase{"rounded_spacing_236", 64, 48, false, Algorithm::escape, 0, false, 0.15f, 0.3, 0.05, -2.0f},
         ViewCase{"rounded_spacing_integer_border_16", 64, 48, true, Algorithm::integer, 0, true, 0.15f,
                  -0.743643887037151, 0.13182590420533, -900.0f}),
