@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/view_menus.hpp"
 #include "driver/case.hpp"
 #include "driver/program.hpp"
 #include "driver/session.hpp"
@@ -93,7 +94,12 @@ int main(int argc, char** argv) {
     }
   };
 
-  const int runtime_code = zeno::run_qt_program(argc, argv, program_entry, at_shutdown);
+  // File > Open View and Export PNG, Edit > Copy and Paste View, View > Back,
+  // Forward and Recent; the frame owns them.
+  const auto prepare_window = [&](zeno::QtRuntime& runtime) {
+    new zeno::ViewMenus(runtime, session, zeno::ViewMenus::default_history_path());
+  };
+  const int runtime_code = zeno::run_qt_program(argc, argv, program_entry, at_shutdown, prepare_window);
   // The logic thread has been joined: what it wrote is visible here.
   if (!files_closed) return zeno::exit_failure;
   if (program_exit_code >= 0) return program_exit_code;

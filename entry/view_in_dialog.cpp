@@ -39,6 +39,13 @@ void enter_view(Dialog& dialog, const CaseParameters& view) {
   dlg_set(dialog, ctl::angle, angle_box_text(view.angle));
   dlg_set(dialog, ctl::border_width, exact_box_text(view.border_width, width_box_text(view.border_width)));
 
+  if (view.deep.enabled && !view.deep.magnification.empty()) {
+    // Every digit: with Deep Zoom on, validation keeps the texts as entered.
+    dlg_set(dialog, ctl::center_x, view.deep.center_x);
+    dlg_set(dialog, ctl::center_y, view.deep.center_y);
+    dlg_set(dialog, ctl::magnification, view.deep.magnification);
+    return;
+  }
   dlg_set(dialog, ctl::center_x, exact_box_text(view.center_x, general_real_form(view.center_x)));
   dlg_set(dialog, ctl::center_y, exact_box_text(view.center_y, general_real_form(view.center_y)));
   dlg_set(dialog, ctl::magnification, exact_box_text(view.magnification, general_real_form(view.magnification)));

@@ -12,8 +12,9 @@ namespace zeno {
 // the number boxes of `dialog` to `view`. Every number box gets a text the
 // number reader reads back as exactly the view's value: the dialog's own
 // form where it does (the form fill_parameter_dialog writes), else the
-// shortest exact decimal text. The directory and the message check box are
-// left as they are.
+// shortest exact decimal text; a deep view's centre and magnification are
+// its decimal texts, every digit. The directory and the message check box
+// are left as they are.
 void enter_view(Dialog& dialog, const CaseParameters& view);
 
 }  // namespace zeno

@@ -26,7 +26,7 @@ struct DialogSession {
   // User-interface thread only.
   QPointer<DialogView> view;
   Dialog shown;              // what the widgets were last built or refreshed from
-  uint64_t sent = 0;         // events sent so far
+  uint64_t sent = 0;         // events sent and edits made so far; a refresh for an older one is stale
 };
 
 namespace {
@@ -123,15 +123,21 @@ void DialogBridge::open_dialog(const std::shared_ptr<DialogSession>& session, co
     push_event(session, DialogSession::Event::failed, -1);
     return;
   }
+  // An edit made while no dialog was up shows in this one.
+  Dialog shown = model;
+  if (pending_edit_) {
+    pending_edit_(shown);
+    pending_edit_ = nullptr;
+  }
   DialogView* view = nullptr;
   try {
-    view = new DialogView(model, &frame_);
+    view = new DialogView(shown, &frame_);
   } catch (...) {
     push_event(session, DialogSession::Event::failed, -1);
     return;
   }
   session->view = view;
-  session->shown = model;
+  session->shown = shown;
   // Not modal to Qt, which would refuse to close the frame while it is up;
   // the frame's menus and windows are blocked instead.
   view->setWindowModality(Qt::NonModal);
@@ -168,6 +174,23 @@ void DialogBridge::close_dialog(const std::shared_ptr<DialogSession>& session) {
     view->deleteLater();
   }
   if (dialogs_.empty()) frame_.block_input(false);
+}
+
+bool DialogBridge::edit_dialog(std::function<void(Dialog&)> edit) {
+  for (auto it = dialogs_.rbegin(); it != dialogs_.rend(); ++it) {
+    const std::shared_ptr<DialogSession>& session = *it;
+    if (!session->view) continue;
+    Dialog widgets = session->shown;
+    session->view->read_into(widgets);
+    edit(widgets);
+    session->shown = widgets;
+    session->view->refresh_from(widgets);
+    // A refresh the logic thread prepared before this edit would undo it.
+    ++session->sent;
+    return true;
+  }
+  pending_edit_ = std::move(edit);
+  return false;
 }
 
 void DialogBridge::close_all() {

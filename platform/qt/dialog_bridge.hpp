@@ -11,6 +11,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -37,6 +38,13 @@ class DialogBridge : public QObject {
   // User-interface thread: takes every dialog off the screen (the program
   // is ending).
   void close_all();
+  // User-interface thread: changes what the dialog on the screen shows, as
+  // the user's typing and clicks would: `edit` gets the widgets' values and
+  // changes them. The logic thread reads them, like everything the user
+  // entered, with the next click or the closing; no click routine runs.
+  // With no dialog up the edit waits for the next one to open (a later edit
+  // replaces it). True when a dialog was up.
+  bool edit_dialog(std::function<void(Dialog&)> edit);
 
  private:
   void open_dialog(const std::shared_ptr<DialogSession>& session, const Dialog& model);
@@ -47,6 +55,7 @@ class DialogBridge : public QObject {
   LogicThread& logic_;
   TaskBridge& tasks_;
   std::vector<std::shared_ptr<DialogSession>> dialogs_;  // user-interface thread
+  std::function<void(Dialog&)> pending_edit_;            // user-interface thread
 };
 
 }  // namespace zeno

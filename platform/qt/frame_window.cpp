@@ -7,11 +7,20 @@
 #include <QMenuBar>
 #include <QPointer>
 
+#include <utility>
+
 namespace zeno {
 
 namespace {
 const char* const window_list_property = "zeno_window_list";
+const char* const usable_in_dialogs_property = "zeno_usable_in_dialogs";
+
+bool holds_usable_item(const QMenu* menu) {
+  for (const QAction* a : menu->actions())
+    if (a->property(usable_in_dialogs_property).toBool()) return true;
+  return false;
 }
+}  // namespace
 
 UnitWindow::UnitWindow(int unit, QWidget* parent) : QMdiSubWindow(parent), unit_(unit) {}
 
@@ -66,10 +75,23 @@ void FrameWindow::show_paused(bool paused) {
   pause_->setText(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
 }
 
+void FrameWindow::keep_usable_in_dialogs(QAction* action) { action->setProperty(usable_in_dialogs_property, true); }
+
 void FrameWindow::block_input(bool blocked) {
   // The State menu's Pause and the Window menu stay usable only when
   // nothing is blocked; closing the frame always works.
-  for (int i = 1; i < menu_count; ++i) menus_[i]->setEnabled(!blocked);
+  for (QAction* a : std::exchange(blocked_items_, {})) a->setEnabled(true);
+  for (int i = 1; i < menu_count; ++i) {
+    QMenu* m = menus_[i];
+    const bool keep_menu = blocked && holds_usable_item(m);
+    m->setEnabled(!blocked || keep_menu);
+    if (!keep_menu) continue;
+    for (QAction* a : m->actions())
+      if (!a->isSeparator() && a->isEnabled() && !a->property(usable_in_dialogs_property).toBool()) {
+        a->setEnabled(false);
+        blocked_items_.append(a);
+      }
+  }
   area_->setEnabled(!blocked);
 }
 

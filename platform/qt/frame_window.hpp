@@ -47,8 +47,11 @@ class FrameWindow : public QMainWindow {
   // "Pause", or "Resume" while paused.
   void show_paused(bool paused);
   // Menus and child windows take no input while a dialog is up; the frame
-  // can still be closed.
+  // can still be closed. Items marked with keep_usable_in_dialogs() stay
+  // usable, and so does their menu (its other items do not).
   void block_input(bool blocked);
+  // Marks an item that works on the dialog itself (it fills the dialog).
+  static void keep_usable_in_dialogs(QAction* action);
 
  signals:
   void close_requested();
@@ -68,6 +71,7 @@ class FrameWindow : public QMainWindow {
   QMenu* menus_[menu_count] = {};
   QAction* pause_ = nullptr;
   QAction* window_separator_ = nullptr;
+  QList<QAction*> blocked_items_;  // items block_input disabled, to enable again
 };
 
 }  // namespace zeno

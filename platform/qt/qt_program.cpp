@@ -9,7 +9,7 @@
 namespace zeno {
 
 int run_qt_program(int& argc, char** argv, std::function<void()> program_entry,
-                   std::function<void()> at_shutdown) {
+                   std::function<void()> at_shutdown, std::function<void(QtRuntime&)> prepare_window) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("ZenoPlot"));
   // The program's end, not the last window, ends the application.
@@ -31,6 +31,7 @@ int run_qt_program(int& argc, char** argv, std::function<void()> program_entry,
 
   QMainWindow* frame = runtime.frame();
   if (const QScreen* screen = QGuiApplication::primaryScreen()) frame->resize(screen->availableGeometry().size());
+  if (prepare_window) prepare_window(runtime);
   frame->showMaximized();
   runtime.start_program(std::move(program_entry), std::move(at_shutdown));
   QApplication::exec();

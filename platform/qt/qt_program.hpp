@@ -5,6 +5,8 @@
 
 namespace zeno {
 
+class QtRuntime;
+
 // Creates the application, the frame window and the Qt window runtime,
 // installs the runtime and starts `program_entry` on the logic thread, at
 // below-normal priority; then runs the event loop until the program has
@@ -20,9 +22,13 @@ namespace zeno {
 // program has written lines to the default window (a fatal error) the frame
 // stays open until the user closes it.
 //
+// `prepare_window`, when set, runs on the user-interface thread once the
+// runtime and its frame window exist, before the program starts (to add the
+// window's own menu items).
+//
 // Returns the process's exit code: 0, or 1 when the entry ended with an
 // exception other than ProgramShutdown.
 int run_qt_program(int& argc, char** argv, std::function<void()> program_entry,
-                   std::function<void()> at_shutdown);
+                   std::function<void()> at_shutdown, std::function<void(QtRuntime&)> prepare_window = {});
 
 }  // namespace zeno

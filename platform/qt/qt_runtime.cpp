@@ -87,6 +87,8 @@ void QtRuntime::set_paused(bool paused) {
 
 QMainWindow* QtRuntime::frame() const { return frame_; }
 
+bool QtRuntime::edit_dialog(std::function<void(Dialog&)> edit) { return dialogs_->edit_dialog(std::move(edit)); }
+
 void QtRuntime::gate() { logic_->gate(); }
 
 void QtRuntime::post(std::function<void()> task) { tasks_->post(std::move(task)); }

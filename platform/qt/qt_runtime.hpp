@@ -109,6 +109,10 @@ class QtRuntime : public QObject, public Runtime {
 
   // --- the user-interface side ---
   QMainWindow* frame() const;
+  // Changes what the dialog on the screen shows, as the user would
+  // (DialogBridge::edit_dialog); with none up, the next dialog shows it.
+  // True when a dialog was up.
+  bool edit_dialog(std::function<void(Dialog&)> edit);
   bool paused() const;
   void set_paused(bool paused);
   // Whether the program has written lines to the default window (they stay
