@@ -1,5 +1,9 @@
 // zenoplot-render: one picture without a window.
 //
+// The case comes from the command line, or from a view file or a PNG
+// ZenoPlot wrote (--view) with the options given beside it changing it;
+// --png also writes the picture as a PNG carrying its view.
+//
 // Reads the case from the command line, refuses anything out of bounds
 // (exit status 2, nothing created), then runs the same one-case sequence as
 // the interactive program on the null window runtime, which draws nothing:
@@ -27,7 +31,10 @@
 #include "driver/case.hpp"
 #include "driver/case_rules.hpp"
 #include "driver/format.hpp"
+#include "driver/picture_export.hpp"
 #include "driver/session.hpp"
+#include "driver/view_file.hpp"
+#include "engine/deep/deep_view.hpp"
 #include "engine/fpu.hpp"
 #include "platform/null_runtime.hpp"
 
@@ -84,6 +91,8 @@ struct CommandLine {
   std::string magnification;
   std::string threads = "0";
   bool quiet = false;
+  std::string view;  // --view FILE: the case to start from
+  bool png = false;  // --png: a PNG beside the picture file
 };
 
 // Lets "--center-x -.5" work: a value that starts with a minus sign would
@@ -112,24 +121,42 @@ std::vector<std::string> joined_negative_values(int argc, char** argv) {
 // How --size names a picture size: "1024x768".
 std::string size_option_text(const Resolution& r) { return std::to_string(r.width) + "x" + std::to_string(r.height); }
 
-// Validates the command line into the case; nothing is created here.
+// The case a --view file holds; the options given beside it change it.
+void set_view(const CommandLine& cl, CaseParameters& p) {
+  const ViewReading reading = read_view_file(cl.view);
+  if (!reading.view) throw refuse("--view", cl.view, reading.error);
+  for (const std::string& warning : reading.warnings)
+    std::fprintf(stderr, "%s: --view %s: %s\n", program_name, cl.view.c_str(), warning.c_str());
+  apply_view(reading.view->params, p);
+}
+
+// Validates the command line into the case; nothing is created here. With
+// --view the file's case is the start, and only the options given change it.
 void set_case(const CommandLine& cl, const CLI::App& app, CaseParameters& p, int32_t& threads) {
   struct stat st;
   if (cl.directory.empty() || ::stat(cl.directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     throw refuse("--directory", cl.directory, "allowed: an existing directory");
 
-  const Resolution* size = nullptr;
-  std::string sizes;  // "640x480, 800x600, 1024x768 or 1280x1024"
-  for (const Resolution& r : resolutions) {
-    const std::string text = size_option_text(r);
-    if (cl.size == text) size = &r;
-    sizes += (sizes.empty() ? "" : &r == &resolutions.back() ? " or " : ", ") + text;
-  }
-  if (size == nullptr) throw refuse("--size", cl.size, "allowed: " + sizes);
-  set_resolution(p, size->code);
+  const bool from_view = app.count("--view") > 0;
+  if (from_view) set_view(cl, p);
+  const auto given = [&](const char* option) { return !from_view || app.count(option) > 0; };
 
-  if (cl.colors != "16" && cl.colors != "236") throw refuse("--colors", cl.colors, "allowed: 16 or 236");
-  set_color_mode(p, cl.colors == "16");
+  if (given("--size")) {
+    const Resolution* size = nullptr;
+    std::string sizes;  // "640x480, 800x600, 1024x768 or 1280x1024"
+    for (const Resolution& r : resolutions) {
+      const std::string text = size_option_text(r);
+      if (cl.size == text) size = &r;
+      sizes += (sizes.empty() ? "" : &r == &resolutions.back() ? " or " : ", ") + text;
+    }
+    if (size == nullptr) throw refuse("--size", cl.size, "allowed: " + sizes);
+    set_resolution(p, size->code);
+  }
+
+  if (given("--colors")) {
+    if (cl.colors != "16" && cl.colors != "236") throw refuse("--colors", cl.colors, "allowed: 16 or 236");
+    set_color_mode(p, cl.colors == "16");
+  }
   set_magnification_ceiling(p);
 
   if (app.count("--center-x") > 0) {
@@ -138,6 +165,7 @@ void set_case(const CommandLine& cl, const CLI::App& app, CaseParameters& p, int
       throw refuse("--center-x", cl.center_x,
                    "allowed: a number from " + shortest(center_x_bounds.low) + " to " + shortest(center_x_bounds.high));
     p.center_x = v;
+    p.deep = {};
   }
   if (app.count("--center-y") > 0) {
     double v = 0.0;
@@ -145,15 +173,29 @@ void set_case(const CommandLine& cl, const CLI::App& app, CaseParameters& p, int
       throw refuse("--center-y", cl.center_y,
                    "allowed: a number from " + shortest(center_y_bounds.low) + " to " + shortest(center_y_bounds.high));
     p.center_y = v;
+    p.deep = {};
   }
+  const Bounds<float> bounds = magnification_bounds(p);
   if (app.count("--magnification") > 0) {
-    const Bounds<float> bounds = magnification_bounds(p);
     float v = 0.0f;
     if (!read_float(cl.magnification, v) || !bounds.holds(v))
       throw refuse("--magnification", cl.magnification,
                    "allowed: a number from " + shortest(bounds.low) + " to " + shortest(bounds.high) + " at " +
-                       cl.size);
+                       std::to_string(p.width) + "x" + std::to_string(p.height));
     p.magnification = v;
+    p.deep = {};
+  }
+  if (from_view) {
+    // The view's magnification at the size the picture gets.
+    const std::string size = std::to_string(p.width) + "x" + std::to_string(p.height);
+    const std::string allowed = "a magnification from " + shortest(bounds.low) + " to " + shortest(bounds.high) +
+                                " at " + size;
+    if (p.deep.enabled) {
+      if (!decimal_within(p.deep.magnification, bounds.low, bounds.high))
+        throw refuse("--view", cl.view, "magnification " + p.deep.magnification + " is a deep view; allowed: " + allowed);
+    } else if (!bounds.holds(p.magnification)) {
+      throw refuse("--view", cl.view, "magnification " + shortest(p.magnification) + ": allowed: " + allowed);
+    }
   }
   if (app.count("--border-width") > 0) {
     float v = 0.0f;
@@ -165,19 +207,35 @@ void set_case(const CommandLine& cl, const CLI::App& app, CaseParameters& p, int
 
   int32_t angle = 0;
   if (!read_int32(cl.angle, angle)) throw refuse("--angle", cl.angle, "allowed: a whole number of degrees");
-  if (cl.algorithm == "escape")
-    set_algorithm(p, Algorithm::escape);
-  else if (cl.algorithm == "integer")
-    set_algorithm(p, Algorithm::integer);
-  else if (cl.algorithm == "azimuthal")
+  if (given("--algorithm")) {
+    if (cl.algorithm == "escape")
+      set_algorithm(p, Algorithm::escape);
+    else if (cl.algorithm == "integer")
+      set_algorithm(p, Algorithm::integer);
+    else if (cl.algorithm == "azimuthal")
+      set_algorithm(p, Algorithm::azimuthal, angle);
+    else
+      throw refuse("--algorithm", cl.algorithm, "allowed: escape, integer or azimuthal");
+  } else if (app.count("--angle") > 0 && p.algorithm_code[0] == 'A') {
     set_algorithm(p, Algorithm::azimuthal, angle);
-  else
-    throw refuse("--algorithm", cl.algorithm, "allowed: escape, integer or azimuthal");
-  p.border_enabled = cl.border;
+  }
+  if (given("--border")) p.border_enabled = cl.border;
+  if (!p.border_enabled) p.algorithm_code[1] = ' ';
   mark_border(p);
 
   if (!read_int32(cl.threads, threads) || threads < 0)
     throw refuse("--threads", cl.threads, "allowed: 0 (every hardware thread) or more");
+}
+
+// The finished picture as a PNG beside its file, carrying its view; returns
+// the PNG's path. Throws FileError.
+std::string write_png_beside(const Session& s) {
+  const std::string& bmp = s.picture.path;
+  const std::size_t slash = bmp.rfind('/');
+  const std::string name(trimmed(s.picture.picture_name));
+  const std::string png = (slash == std::string::npos ? std::string() : bmp.substr(0, slash + 1)) + png_name_for(name);
+  write_png(png, read_picture_file(bmp), write_view(s.picture_view, name));
+  return png;
 }
 
 // --- interruption ---
@@ -265,6 +323,10 @@ int main(int argc, char** argv) {
                  "Magnification, 0.125 up to 11258999068427828 / width (default 0.9)")->type_name("M");
   app.add_option("--threads", cl.threads, "Pixel workers; 0: one per hardware thread (default)")->type_name("N");
   app.add_flag("--quiet", cl.quiet, "No progress bar");
+  app.add_option("--view", cl.view,
+                 "Start from the view in FILE: a .zeno view file or a PNG ZenoPlot wrote; the options given "
+                 "beside it change it")->type_name("FILE");
+  app.add_flag("--png", cl.png, "Also write the picture as ZENOPICc.PNG beside the BMP, with its view");
 
   auto session = std::make_unique<Session>();
   Session& s = *session;
@@ -298,6 +360,7 @@ int main(int argc, char** argv) {
   };
 
   bool picture_created = false;
+  std::string png_path;
   try {
     compute_picture(s);
     picture_created = true;
@@ -307,6 +370,16 @@ int main(int argc, char** argv) {
       return exit_interrupted;
     }
     close_program_files(s);
+    if (cl.png) {
+      try {
+        png_path = write_png_beside(s);
+      } catch (const FileError& e) {
+        // The picture file is whole and logged; it stays.
+        std::printf("%s\n", s.picture.path.c_str());
+        std::fprintf(stderr, "%s: %s\n", program_name, e.what());
+        return exit_file_error;
+      }
+    }
   } catch (const FileError& e) {
     picture_created = picture_created || s.picture.fd >= 0;
     discard_files(s, picture_created);
@@ -318,5 +391,6 @@ int main(int argc, char** argv) {
     return exit_file_error;
   }
   std::printf("%s\n", s.picture.path.c_str());
+  if (!png_path.empty()) std::printf("%s\n", png_path.c_str());
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csetjmp>
@@ -76,7 +77,8 @@ struct WriteState {
   std::string_view view_text;
   std::vector<png_color> palette;
   std::vector<png_bytep> rows;
-  png_text texts[2];
+  png_text texts[3];
+  int text_count;
 };
 
 }  // namespace
@@ -98,7 +100,7 @@ void write_png(const std::string& path, const IndexedPicture& picture, std::stri
     throw file_error(path, "cannot create the PNG", err);
   }
 
-  WriteState state{&picture, view_text, {}, {}, {}};
+  WriteState state{&picture, view_text, {}, {}, {}, 0};
   for (const uint32_t c : picture.colors)
     state.palette.push_back(png_color{static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8),
                                       static_cast<png_byte>(c)});
@@ -116,6 +118,17 @@ void write_png(const std::string& path, const IndexedPicture& picture, std::stri
   state.texts[1].key = const_cast<png_charp>("Software");
   state.texts[1].text = const_cast<png_charp>("ZenoPlot");
   state.texts[1].text_length = 8;
+  state.text_count = 2;
+  // The copy for tools without iTXt, when the text is plain ASCII.
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return c != '\0' && (c & 0x80) == 0; });
+  if (ascii) {
+    state.texts[2].compression = PNG_TEXT_COMPRESSION_NONE;
+    state.texts[2].key = const_cast<png_charp>(png_view_keyword);
+    state.texts[2].text = text.data();
+    state.texts[2].text_length = text.size();
+    std::swap(state.texts[1], state.texts[2]);
+    state.text_count = 3;
+  }
 
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, on_png_error, on_png_warning);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
@@ -127,7 +140,7 @@ void write_png(const std::string& path, const IndexedPicture& picture, std::stri
                    static_cast<png_uint_32>(state.picture->height), 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                    PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
       png_set_PLTE(png, info, state.palette.data(), static_cast<int>(state.palette.size()));
-      png_set_text(png, info, state.texts, 2);
+      png_set_text(png, info, state.texts, state.text_count);
       png_write_info(png, info);
       png_write_image(png, state.rows.data());
       png_write_end(png, info);
@@ -239,7 +252,8 @@ PngReading read_png(const std::string& path, bool keep_pixels) {
       for (int i = 0; i < count; ++i) {
         const std::size_t length =
             texts[i].compression >= PNG_ITXT_COMPRESSION_NONE ? texts[i].itxt_length : texts[i].text_length;
-        reading.texts.emplace_back(texts[i].key, std::string(texts[i].text != nullptr ? texts[i].text : "", length));
+        reading.texts.push_back(PngText{texts[i].key, std::string(texts[i].text != nullptr ? texts[i].text : "", length),
+                                        texts[i].compression >= PNG_ITXT_COMPRESSION_NONE});
       }
     }
     if (keep_pixels) reading.picture = std::move(state.picture);
@@ -262,11 +276,12 @@ PngViewText read_png_view_text(const std::string& path) {
     result.error = reading.error;
     return result;
   }
-  for (auto& [key, text] : reading.texts)
-    if (key == png_view_keyword) {
-      result.text = std::move(text);
-      return result;
-    }
+  for (const bool international : {true, false})
+    for (PngText& t : reading.texts)
+      if (t.keyword == png_view_keyword && t.international == international) {
+        result.text = std::move(t.text);
+        return result;
+      }
   result.error = std::string("a PNG without a view: it has no \"") + png_view_keyword + "\" text (ZenoPlot did not write it)";
   return result;
 }

@@ -4,8 +4,11 @@
 // view back (libpng).
 //
 // The view text (view_file.hpp) is stored uncompressed in an iTXt chunk with
-// the keyword "ZenoPlot view", before the image data; a tEXt chunk
-// "Software" names the program.
+// the keyword "ZenoPlot view", before the image data. A tEXt chunk with the
+// same keyword and text follows it (view texts are plain ASCII): tools that
+// know only tEXt and zTXt, such as ImageMagick 6, show that one and keep it
+// when they rewrite the file. A tEXt chunk "Software" names the program.
+// Reading takes the iTXt chunk, else a tEXt or zTXt chunk of that keyword.
 
 #include <cstdint>
 #include <optional>
@@ -34,9 +37,15 @@ struct IndexedPicture {
 // (an existing file there is replaced). Throws FileError naming `path`.
 void write_png(const std::string& path, const IndexedPicture& picture, std::string_view view_text);
 
+struct PngText {
+  std::string keyword;
+  std::string text;
+  bool international = false;  // an iTXt chunk (UTF-8); else tEXt or zTXt (Latin-1)
+};
+
 struct PngReading {
   std::optional<IndexedPicture> picture;  // 8-bit indexed pictures, when asked for
-  std::vector<std::pair<std::string, std::string>> texts;  // keyword, text of every text chunk
+  std::vector<PngText> texts;             // every text chunk, in file order
   std::string error;                      // one line when the file is not a whole PNG
 };
 

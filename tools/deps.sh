@@ -2,9 +2,10 @@
 # Installs the Debian packages the build and the tests need, when any is missing.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config
-          libgtest-dev libbenchmark-dev libcli11-dev libssl-dev libmpfr-dev libgmp-dev
+          libgtest-dev libbenchmark-dev libcli11-dev libssl-dev libmpfr-dev libgmp-dev libpng-dev
           qt6-base-dev libgl-dev
-          xvfb xauth fonts-liberation x11-utils xdotool)
+          xvfb xauth fonts-liberation x11-utils xdotool
+          pngcheck imagemagick)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

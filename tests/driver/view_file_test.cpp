@@ -411,14 +411,14 @@ TEST(PictureShelf, ExportsThePaletteAsLastShown) {
 
 // --- bad files ---
 
-// The chunks of a PNG without its view chunk: what another program writes.
-std::vector<uint8_t> without_view_chunk(const std::vector<uint8_t>& png) {
+// The chunks of a PNG without those of the types in `dropped`.
+std::vector<uint8_t> without_chunks(const std::vector<uint8_t>& png, const std::set<std::string>& dropped) {
   std::vector<uint8_t> out(png.begin(), png.begin() + 8);
   for (std::size_t at = 8; at + 12 <= png.size();) {
     const uint32_t length = (png[at] << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
     const std::string type(png.begin() + static_cast<std::ptrdiff_t>(at + 4), png.begin() + static_cast<std::ptrdiff_t>(at + 8));
     const std::size_t end = at + 12 + length;
-    if (type != "iTXt") out.insert(out.end(), png.begin() + static_cast<std::ptrdiff_t>(at), png.begin() + static_cast<std::ptrdiff_t>(end));
+    if (dropped.count(type) == 0) out.insert(out.end(), png.begin() + static_cast<std::ptrdiff_t>(at), png.begin() + static_cast<std::ptrdiff_t>(end));
     at = end;
   }
   return out;
@@ -437,7 +437,9 @@ TEST(ViewFiles, BadFilesGiveOneClearLineEach) {
   picture.colors = {0x000000, 0xFF0000, 0xFFFFFF};
   write_png((dir / "ours.png").string(), picture, write_view(CaseParameters{}));
   const std::vector<uint8_t> ours = test::read_bytes(dir / "ours.png");
-  write_bytes(dir / "foreign.png", without_view_chunk(ours));
+  // Another program's PNG has no view; one that knows no iTXt keeps the tEXt copy.
+  write_bytes(dir / "foreign.png", without_chunks(ours, {"iTXt", "tEXt"}));
+  write_bytes(dir / "retouched.png", without_chunks(ours, {"iTXt"}));
   write_bytes(dir / "truncated.png", std::vector<uint8_t>(ours.begin(), ours.begin() + static_cast<std::ptrdiff_t>(ours.size() - 20)));
   std::vector<uint8_t> damaged = ours;
   damaged[damaged.size() - 30] ^= 0x55;  // inside the image data
@@ -452,6 +454,7 @@ TEST(ViewFiles, BadFilesGiveOneClearLineEach) {
     std::string error;
   };
   for (const Want& w : {Want{"ours.png", ""},
+                        Want{"retouched.png", ""},
                         Want{"foreign.png", "a PNG without a view: it has no \"ZenoPlot view\" text (ZenoPlot did not write it)"},
                         Want{"truncated.png", "the PNG is cut short: the file ends before the picture does"},
                         Want{"empty.zeno", "empty: a view begins with \"ZenoPlot view 1\""},
