@@ -26,12 +26,6 @@ using test::TempDir;
 using test::RunOptions;
 using test::RunResult;
 
-pid_t start(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& io, RunOptions options = {}) {
-  return test::start_renderer(args, cwd, io, options);
-}
-
-RunResult finish(pid_t pid, const fs::path& io) { return test::finish_renderer(pid, io); }
-
 RunResult run(const std::vector<std::string>& args, const fs::path& cwd, RunOptions options = {}) {
   return test::run_renderer(args, cwd, options);
 }
@@ -269,6 +263,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"magnification_ceiling_depends_on_size", {"--size", "1280x1024", "--magnification", "1e13"},
                  "--magnification 1e13"},
         BadInput{"border_width_above", {"--border", "--border-width", "1.6"}, "--border-width 1.6"},
+        // Below what the dialog's six-character width box can show.
+        BadInput{"border_width_below", {"--border", "--border-width", "-100"},
+                 "--border-width -100: allowed: a number from -99.99 to 1.5"},
         BadInput{"border_width_not_a_number", {"--border-width", "wide"}, "--border-width wide"},
         BadInput{"angle_fraction", {"--algorithm", "azimuthal", "--angle", "1.5"}, "--angle 1.5"},
         BadInput{"threads_negative", {"--threads", "-1"}, "--threads -1"},
