@@ -150,6 +150,7 @@ std::string general_layout(long double value, int width, int digits, GeneralStyl
   const Decimal r = rounded(d, digits);
   // At least 0.1 and below 10^digits, after rounding to `digits` digits.
   if (!r.zero && !r.negative && r.exponent >= 0 && r.exponent <= digits) {
+    if (width < 4) return asterisks(width);  // no room for the four blanks
     const int k = std::max(r.exponent, 0);
     return fixed_layout(value, width - 4, digits - k) + "    ";
   }
