@@ -293,6 +293,16 @@ std::vector<FaultCase> fault_cases() {
       // Every new thread would need a stack larger than the address space.
       {.name = "worker_cannot_start",
        .args = {"--threads", "4"},
+       .prepare =
+           [](Scene&, std::string& why) {
+#if defined(__SANITIZE_THREAD__)
+             why = "ThreadSanitizer cannot start under a stack limit that changes the memory layout";
+             return false;
+#else
+             static_cast<void>(why);
+             return true;
+#endif
+           },
        .status = 1,
        .said = {"--threads 4: cannot start pixel worker 1 of 4: Resource temporarily unavailable"},
        .limits = {.stack_limit = rlim_t{1} << 50}},

@@ -115,6 +115,27 @@ TEST(RenderCli, SecondRunTakesTheNextNameAndAppends) {
   EXPECT_EQ(test::read_bytes(dir / "ZENOPIC0.BMP"), test::read_bytes(dir / "ZENOPIC1.BMP"));
 }
 
+// Renderers started together in one directory take different names, and
+// each run log group names the file its picture went to.
+TEST(RenderCli, RenderersStartedTogetherTakeDifferentNames) {
+  TempDir dir, io_a, io_b;
+  const std::vector<std::string> args{"--size", "640x480", "--colors", "16", "--quiet"};
+  const pid_t a = test::start_renderer(args, dir.path(), io_a.path());
+  const pid_t b = test::start_renderer(args, dir.path(), io_b.path());
+  const RunResult ra = test::finish_renderer(a, io_a.path());
+  const RunResult rb = test::finish_renderer(b, io_b.path());
+  ASSERT_EQ(ra.status, 0) << ra.err;
+  ASSERT_EQ(rb.status, 0) << rb.err;
+  EXPECT_NE(ra.out, rb.out);
+  EXPECT_EQ(dir.names(), (std::set<std::string>{"ZENOPIC0.BMP", "ZENOPIC1.BMP", "ZENOPLOT.TXT"}));
+  std::set<std::string> logged;
+  for (const std::string& line : log_lines(dir))
+    if (line.rfind(" Output file is ", 0) == 0) logged.insert(line.substr(16, 12));
+  EXPECT_EQ(logged, (std::set<std::string>{"ZENOPIC0.BMP", "ZENOPIC1.BMP"}));
+  EXPECT_EQ(log_lines(dir).size(), 10u);
+  EXPECT_EQ(test::read_bytes(dir / "ZENOPIC0.BMP"), test::read_bytes(dir / "ZENOPIC1.BMP"));
+}
+
 // The batch renderer writes what the interactive program writes for the same case.
 struct SameCase {
   std::string name;
