@@ -3,8 +3,8 @@
 // Reads the case from the command line (render_options.hpp; anything out of
 // bounds is refused with exit status 2 before anything is written), starts
 // the pixel workers, then runs the same one-case sequence as the interactive
-// program on the in-memory window runtime: picture name, palette, picture
-// file, view, run log, rows. Prints the picture file's path.
+// program on the null window runtime, which draws nothing: picture name,
+// palette, picture file, view, run log, rows. Prints the picture file's path.
 //
 // The picture is written into an unnamed file and takes its name only once
 // its last row is written, so however the process ends no ZENOPIC name holds
@@ -32,7 +32,7 @@
 #include "driver/case.hpp"
 #include "driver/session.hpp"
 #include "engine/fpu.hpp"
-#include "platform/headless/headless_runtime.hpp"
+#include "platform/null_runtime.hpp"
 
 namespace {
 
@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
   }
   if (const int signo = ending_signal.load()) return 128 + signo;
 
-  HeadlessRuntime runtime;
+  NullRuntime runtime;
   install_runtime(&runtime);
   ProgressBar progress;
   const bool show_progress = !request->quiet && ::isatty(STDERR_FILENO);

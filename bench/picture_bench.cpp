@@ -27,6 +27,7 @@
 #include "driver/session.hpp"
 #include "driver/view.hpp"
 #include "engine/fpu.hpp"
+#include "platform/thread_priority.hpp"
 
 namespace {
 
@@ -63,7 +64,7 @@ double run_plain(const PictureJob& job, const std::vector<int>& order, Picture& 
   double seconds = 0.0;
   std::thread t([&] {
     ensure_extended_precision();
-    lower_worker_priority();
+    lower_thread_priority();
     out.rows.assign(order.size(), RowDecisions{});
     out.total = 0;
     const auto t0 = std::chrono::steady_clock::now();

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "driver/paint.hpp"
 #include "driver/view.hpp"
 #include "platform/runtime.hpp"
 
@@ -109,12 +110,12 @@ void decide_row(const PictureJob& job, int r, RowDecisions& out) {
 }
 
 void paint_and_write_row(Session& s, int r, const RowDecisions& decisions) {
-  for (int c = 0; c < s.params.width; ++c) {
-    const uint8_t index = decisions.index[static_cast<std::size_t>(c)];
+  const int width = s.params.width;
+  for (int c = 0; c < width; ++c) {
     s.iteration_total += decisions.iterations[static_cast<std::size_t>(c)];
-    paint_pixel(s.engine, static_cast<int16_t>(c), static_cast<int16_t>(r), index);
-    s.row_buffer[static_cast<std::size_t>(c)] = index;
+    s.row_buffer[static_cast<std::size_t>(c)] = decisions.index[static_cast<std::size_t>(c)];
   }
+  paint_row(r, s.row_buffer.data(), width);
   write_picture_row(s.picture, s.params, r, s.row_buffer.data());
 }
 
@@ -124,12 +125,7 @@ void prepare_picture_window(Session& s) {
   const int32_t w = s.params.width;
   const int32_t h = s.params.height;
   load_palette(s.palette);
-
-  gw_set_color(s.params.last_color_index);
-  gw_move_to(0, 0);
-  gw_line_to(w - 1, h - 1);
-  gw_move_to(0, h - 1);
-  gw_line_to(w - 1, 0);
+  draw_diagonals(w, h, s.params.last_color_index);
 
   InteractionState& in = s.interaction;
   in.right_button_down.store(false);
@@ -149,7 +145,6 @@ void prepare_picture_window(Session& s) {
 
   s.palette_rotated = false;
   s.iteration_total = 0;
-  s.engine.last_selected_color = -1;
 }
 
 }  // namespace

@@ -7,8 +7,9 @@
 //                      the pixel workers (render_workers.hpp) do it ahead of
 //                      the loop with the fast kernel; decide_row is the plain
 //                      sequential reference;
-//   paint_and_write_row  adds the counts to the total, paints the pixels,
-//                      fills the row buffer and writes the row's record.
+//   paint_and_write_row  adds the counts to the total, fills the row buffer,
+//                      paints the whole row in one runtime call (paint.hpp)
+//                      and writes the row's record.
 // render_picture takes the rows in row_order() on the logic thread, paints
 // and writes each, and polls the stop flags after every row.
 
@@ -78,8 +79,9 @@ double column_real(const PictureJob& job, int c);
 // workers' decisions equal bit for bit. Safe to call from any thread.
 void decide_row(const PictureJob& job, int r, RowDecisions& out);
 
-// Adds the row's counts to the iteration total, paints its pixels, stores
-// them in the row buffer and writes the row to the picture file.
+// Adds the row's counts to the iteration total, stores the indices in the
+// row buffer, paints the row from it (each pixel in its own index) and writes
+// the row to the picture file.
 void paint_and_write_row(Session& s, int r, const RowDecisions& decisions);
 
 // Computes the picture in the open picture window: palette, diagonals,

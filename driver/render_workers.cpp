@@ -1,13 +1,8 @@
 #include "driver/render_workers.hpp"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -20,16 +15,9 @@
 #include "driver/render.hpp"
 #include "engine/fpu.hpp"
 #include "engine/pixel.hpp"
+#include "platform/thread_priority.hpp"
 
 namespace zeno {
-
-void lower_worker_priority() {
-  const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
-  errno = 0;
-  const int nice_value = ::getpriority(PRIO_PROCESS, tid);
-  if (errno != 0) return;
-  ::setpriority(PRIO_PROCESS, tid, std::min(nice_value + worker_nice_steps, 19));
-}
 
 int worker_count(int requested) {
   if (requested > 0) return requested;
@@ -84,7 +72,7 @@ struct RenderWorkers::State {
 
 void RenderWorkers::State::run_worker() {
   ensure_extended_precision();
-  lower_worker_priority();
+  lower_thread_priority();
   uint64_t seen = 0;
   std::unique_lock lock(m);
   for (;;) {

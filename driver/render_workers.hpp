@@ -24,12 +24,6 @@ namespace zeno {
 struct PictureJob;
 struct RowDecisions;
 
-// Nice steps by which a worker runs below the thread that starts it.
-inline constexpr int worker_nice_steps = 5;
-
-// Raises the calling thread's nice value by worker_nice_steps (at most to 19).
-void lower_worker_priority();
-
 // The number of workers for a requested count: 0 means one per hardware thread.
 int worker_count(int requested);
 

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "platform/runtime.hpp"
-
 namespace zeno {
 
 namespace {
@@ -76,15 +74,6 @@ void build_palette(bool sixteen_colors, Palette& palette) {
   palette.entries[235] = 0xFFFFFF;
   palette.last_color_index = 235;
   palette.bits_per_pixel = 8;
-}
-
-void load_palette(const Palette& palette) {
-  std::array<uint32_t, 256> colors{};
-  for (size_t i = 0; i < colors.size(); ++i) {
-    const uint32_t v = palette.entries[i];
-    colors[i] = ((v & 0xFFu) << 16) | (v & 0xFF00u) | ((v >> 16) & 0xFFu);
-  }
-  gw_remap_palette(colors.data(), palette.size());
 }
 
 }  // namespace zeno

@@ -17,8 +17,4 @@ struct Palette {
 // last_color_index and bits_per_pixel.
 void build_palette(bool sixteen_colors, Palette& palette);
 
-// Loads the palette into the active window. The window shows the file's
-// colours: each entry is handed over as 0x00BBGGRR.
-void load_palette(const Palette& palette);
-
 }  // namespace zeno

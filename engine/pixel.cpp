@@ -5,7 +5,6 @@
 #include "engine/fpu.hpp"
 #include "engine/kernel.hpp"
 #include "engine/kernel_fast.hpp"
-#include "platform/runtime.hpp"
 
 namespace zeno {
 
@@ -181,25 +180,6 @@ bool decide_pixels(const double* c_re, double c_im, int n, const PixelRule& rule
     }
   }
   return true;
-}
-
-void paint_pixel(EngineState& state, int16_t column, int16_t row, uint8_t index) {
-  if (index != state.last_selected_color) {
-    state.last_selected_color = index;
-    gw_set_color(index);
-  }
-  gw_set_pixel(column, row);
-}
-
-void evaluate_pixel(double c_re, double c_im, int16_t column, int16_t row, int32_t iteration_limit,
-                    int64_t& iteration_total, int32_t border_iterations, double border_distance,
-                    int32_t angle, int32_t last_color_index, uint8_t* row_buffer, EngineState& state) {
-  prepare_angle_table(state.angles, angle);
-  const PixelRule rule{iteration_limit, border_iterations, border_distance, angle, last_color_index};
-  const PixelDecision decision = decide_pixel(c_re, c_im, rule, state.angles);
-  iteration_total += decision.iterations;
-  paint_pixel(state, column, row, decision.index);
-  row_buffer[column] = decision.index;
 }
 
 }  // namespace zeno

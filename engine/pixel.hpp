@@ -3,9 +3,9 @@
 //
 // decide_pixel() is the pure decision (index and iterations spent), callable
 // from any thread with a read-only AngleTable; decide_pixels() makes the same
-// decisions for a run of pixels of one row, several at a time. evaluate_pixel() is the
-// program's per-pixel step: prepare the angle table, decide, add to the
-// iteration total, paint, store in the row buffer.
+// decisions for a run of pixels of one row, several at a time. What becomes
+// of a decision (the iteration total, the window, the row buffer, the
+// picture file) is the render loop's business (driver/render.hpp).
 
 #include <array>
 #include <atomic>
@@ -51,19 +51,10 @@ PixelDecision decide_pixel(double c_re, double c_im, const PixelRule& rule, cons
 bool decide_pixels(const double* c_re, double c_im, int n, const PixelRule& rule, const AngleTable& angles,
                    PixelDecision* out, const std::atomic<bool>* cancel = nullptr);
 
-// The engine's state for the whole run.
+// The engine's state for the whole run: the angle table, rebuilt only when
+// a picture asks for another Azimuthal angle.
 struct EngineState {
   AngleTable angles;
-  int16_t last_selected_color = -1;  // the index last selected with gw_set_color
 };
-
-// Paints pixel (column, row) in `index`, selecting the colour only when it
-// differs from the last one this routine selected.
-void paint_pixel(EngineState& state, int16_t column, int16_t row, uint8_t index);
-
-// The per-pixel step of the render loop.
-void evaluate_pixel(double c_re, double c_im, int16_t column, int16_t row, int32_t iteration_limit,
-                    int64_t& iteration_total, int32_t border_iterations, double border_distance,
-                    int32_t angle, int32_t last_color_index, uint8_t* row_buffer, EngineState& state);
 
 }  // namespace zeno

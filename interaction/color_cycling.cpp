@@ -1,5 +1,6 @@
 #include "interaction/color_cycling.hpp"
 
+#include "driver/paint.hpp"
 #include "driver/picture_file.hpp"
 #include "platform/runtime.hpp"
 

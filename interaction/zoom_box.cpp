@@ -10,12 +10,18 @@ namespace {
 
 // Idle pass of the box's wait while no button is held.
 constexpr int idle_sleep_ms = 20;
+// Pass of the wait while a button is held but the box stays where it is
+// drawn: short beside the time a moved box takes to reach the screen, long
+// enough to leave the processor alone.
+constexpr int held_sleep_ms = 5;
 
 }  // namespace
 
-void on_mouse(InteractionState& state, int unit, int event, int /*key_state*/, int x, int y) {
+void on_mouse(InteractionState& state, int unit, MouseEvent event, int /*key_state*/, int x, int y) {
   // The position goes in before the flag, so a poller that sees a button
-  // down also sees where it went down.
+  // down also sees where it went down. Movement is heard while either
+  // button is held. The runtime calls this routine on one thread, one event
+  // at a time, so the other button's flag cannot change meanwhile.
   switch (event) {
     case mouse_left_down:
       state.mouse_x.store(x);
@@ -25,7 +31,7 @@ void on_mouse(InteractionState& state, int unit, int event, int /*key_state*/, i
       break;
     case mouse_left_up:
       state.left_button_down.store(false);
-      gw_unregister_mouse(unit, mouse_move);
+      if (!state.right_button_down.load()) gw_unregister_mouse(unit, mouse_move);
       break;
     case mouse_right_down:
       state.mouse_x.store(x);
@@ -35,7 +41,7 @@ void on_mouse(InteractionState& state, int unit, int event, int /*key_state*/, i
       break;
     case mouse_right_up:
       state.right_button_down.store(false);
-      gw_unregister_mouse(unit, mouse_move);
+      if (!state.left_button_down.load()) gw_unregister_mouse(unit, mouse_move);
       break;
     case mouse_move:
       state.mouse_x.store(x);
@@ -47,7 +53,7 @@ void on_mouse(InteractionState& state, int unit, int event, int /*key_state*/, i
 }
 
 MouseRoutine mouse_routine(InteractionState& state) {
-  return [&state](int unit, int event, int key_state, int x, int y) {
+  return [&state](int unit, MouseEvent event, int key_state, int x, int y) {
     on_mouse(state, unit, event, key_state, x, y);
   };
 }
@@ -101,6 +107,42 @@ void apply_next_view(CaseParameters& params, const ViewSetup& view, const ZoomBo
                                             static_cast<long double>(params.magnification));
 }
 
+namespace {
+
+// Whether the box around its current centre, at the current width, would be
+// drawn anywhere else than `drawn`.
+bool box_moved(const ZoomBox& drawn, const ViewSetup& view, const CaseParameters& params) {
+  ZoomBox next = drawn;
+  place_box(next, std::max(view.zoom_box_width, view.min_zoom_box_width), view.aspect_ratio, params.width,
+            params.height);
+  return next.left != drawn.left || next.right != drawn.right || next.top != drawn.top ||
+         next.bottom != drawn.bottom;
+}
+
+// The wait while the box is shown: returns when it has to be drawn elsewhere
+// or "&New Case or Exit" is chosen. A held left button moves the centre to
+// the pointer, a held right button sizes the box; both take effect at once,
+// and the box is redrawn only when that moves it.
+void wait_for_change(InteractionState& state, ViewSetup& view, const CaseParameters& params, ZoomBox& box) {
+  for (;;) {
+    if (state.left_button_down.load()) {
+      box.center_x = state.mouse_x.load();
+      box.center_y = state.mouse_y.load();
+    } else if (state.right_button_down.load()) {
+      view.zoom_box_width = right_button_width(state.mouse_x.load(), state.mouse_y.load(), box.center_x,
+                                               box.center_y, view.aspect_ratio);
+    } else {
+      if (state.new_case_requested.load()) return;
+      gw_sleep(idle_sleep_ms);
+      continue;
+    }
+    if (box_moved(box, view, params) || state.new_case_requested.load()) return;
+    gw_sleep(held_sleep_ms);
+  }
+}
+
+}  // namespace
+
 void zoom_box(Session& session) {
   InteractionState& state = session.interaction;
   ViewSetup& view = session.view;
@@ -121,28 +163,11 @@ void zoom_box(Session& session) {
     view.zoom_box_width = std::max(view.zoom_box_width, view.min_zoom_box_width);
     place_box(box, view.zoom_box_width, view.aspect_ratio, params.width, params.height);
     gw_rectangle(rectangle_outline, box.left, box.top, box.right, box.bottom);
-
-    // While a button is held, every pass redraws at once so that the box
-    // follows the pointer; otherwise poll at a calm pace.
-    for (;;) {
-      if (state.left_button_down.load()) {
-        box.center_x = state.mouse_x.load();
-        box.center_y = state.mouse_y.load();
-        break;
-      }
-      if (state.right_button_down.load()) {
-        view.zoom_box_width = right_button_width(state.mouse_x.load(), state.mouse_y.load(), box.center_x,
-                                                 box.center_y, view.aspect_ratio);
-        break;
-      }
-      if (state.new_case_requested.load()) break;
-      gw_sleep(idle_sleep_ms);
-    }
-
+    wait_for_change(state, view, params, box);
     gw_rectangle(rectangle_outline, box.left, box.top, box.right, box.bottom);
   }
 
-  for (int event : {mouse_left_down, mouse_right_down, mouse_left_up, mouse_right_up, mouse_move})
+  for (MouseEvent event : {mouse_left_down, mouse_right_down, mouse_left_up, mouse_right_up, mouse_move})
     gw_unregister_mouse(picture_unit, event);
   state.left_button_down.store(false);
   state.right_button_down.store(false);

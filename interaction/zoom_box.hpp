@@ -17,9 +17,10 @@
 namespace zeno {
 
 // The mouse callback: events 1 (left down), 2 (left up), 8 (right down),
-// 16 (right up), 64 (move). Any other event does nothing. While a button is
-// held the routine also hears movement.
-void on_mouse(InteractionState& state, int unit, int event, int key_state, int x, int y);
+// 16 (right up), 64 (move). Any other event does nothing. While either
+// button is held the routine also hears movement, so a right drag goes on
+// following the pointer when the left button is let go before the right.
+void on_mouse(InteractionState& state, int unit, MouseEvent event, int key_state, int x, int y);
 
 // A MouseRoutine that calls on_mouse for `state` (which must outlive it).
 MouseRoutine mouse_routine(InteractionState& state);
@@ -65,7 +66,10 @@ void place_box(ZoomBox& box, int32_t zoom_box_width, float aspect_ratio, int32_t
 void apply_next_view(CaseParameters& params, const ViewSetup& view, const ZoomBox& box);
 
 // The zoom box of one case; returns when "&New Case or Exit" is chosen, after
-// setting the next centre_x, centre_y and magnification.
+// setting the next centre_x, centre_y and magnification. The box is drawn
+// anew only when it moves: with no button held the wait polls every 20 ms,
+// with a button held every few milliseconds, so that the box follows the
+// pointer without keeping a processor busy.
 void zoom_box(Session& session);
 
 }  // namespace zeno

@@ -1,7 +1,8 @@
 #pragma once
-// The window runtime the program draws on, as one small interface with two
+// The window runtime the program draws on, as one small interface with three
 // implementations: Qt (platform/qt) for the program, in memory
-// (platform/headless) for the tests and the batch renderer.
+// (platform/headless) for the tests, and the null runtime
+// (null_runtime.hpp) for the batch renderer, which shows nothing.
 //
 // The program calls the gw_ operations below; they forward to the runtime
 // installed with install_runtime(). Drawing operations act on the active
@@ -30,25 +31,35 @@ struct WindowConfig {
 inline constexpr int default_unit = 0;
 inline constexpr int picture_unit = 9;
 
-// Mouse event bits.
-inline constexpr int mouse_left_down = 1;
-inline constexpr int mouse_left_up = 2;
-inline constexpr int mouse_right_down = 8;
-inline constexpr int mouse_right_up = 16;
-inline constexpr int mouse_move = 64;
+// Mouse events, one bit each (the values the program's routines pass and get).
+enum MouseEvent : int {
+  mouse_left_down = 1,
+  mouse_left_up = 2,
+  mouse_right_down = 8,
+  mouse_right_up = 16,
+  mouse_move = 64,
+};
 
-// Menu item flags.
-inline constexpr int menu_checked = 16;
-inline constexpr int menu_unchecked = 32;
+// The state of a menu item's check mark.
+enum MenuFlags : int {
+  menu_checked = 16,
+  menu_unchecked = 32,
+};
 
-// Write modes.
-inline constexpr int write_copy = 3;
-inline constexpr int write_xor = 4;
+// How drawing combines with what is in the window: copy replaces a pixel,
+// exclusive-or combines its index with the drawing colour, so that a figure
+// drawn twice leaves the window as it was.
+enum WriteMode : int {
+  write_copy = 3,
+  write_xor = 4,
+};
 
-// gw_rectangle control: outline only.
-inline constexpr int rectangle_outline = 2;
+// What gw_rectangle draws: the outline only.
+enum RectangleControl : int {
+  rectangle_outline = 2,
+};
 
-using MouseRoutine = std::function<void(int unit, int event, int key_state, int x, int y)>;
+using MouseRoutine = std::function<void(int unit, MouseEvent event, int key_state, int x, int y)>;
 using MenuRoutine = std::function<void(int state)>;
 
 struct Point {
@@ -84,17 +95,22 @@ class Runtime {
   virtual void remap_palette(const uint32_t* colors, int count) = 0;
   virtual void set_color(int index) = 0;
   virtual void set_pixel(int x, int y) = 0;
+  // Paints pixels (0, row) .. (count - 1, row), each in its own index
+  // (clamped to the window's colours as set_color clamps), in the current
+  // write mode. The current colour and position stay as they are.
+  virtual void put_row(int row, const uint8_t* indices, int count) = 0;
   // Moves the current position; returns the previous one.
   virtual Point move_to(int x, int y) = 0;
   virtual void line_to(int x, int y) = 0;
-  virtual void rectangle(int control, int x1, int y1, int x2, int y2) = 0;
-  virtual void set_write_mode(int mode) = 0;
+  virtual void rectangle(RectangleControl control, int x1, int y1, int x2, int y2) = 0;
+  virtual void set_write_mode(WriteMode mode) = 0;
 
-  virtual void register_mouse(int unit, int event, MouseRoutine routine) = 0;
-  virtual void unregister_mouse(int unit, int event) = 0;
-  virtual void add_menu_item(int menu, int item, int flags, std::string_view text,
+  // One routine per window and event; the last registration wins.
+  virtual void register_mouse(int unit, MouseEvent event, MouseRoutine routine) = 0;
+  virtual void unregister_mouse(int unit, MouseEvent event) = 0;
+  virtual void add_menu_item(int menu, int item, MenuFlags flags, std::string_view text,
                              MenuRoutine routine) = 0;
-  virtual void modify_menu_flags(int menu, int item, int flags) = 0;
+  virtual void modify_menu_flags(int menu, int item, MenuFlags flags) = 0;
 
   // One line of text output in the default window.
   virtual void write_line(std::string_view line) = 0;
@@ -130,16 +146,21 @@ inline void gw_set_about_text(std::string_view text) { runtime().set_about_text(
 inline void gw_remap_palette(const uint32_t* colors, int count) { runtime().remap_palette(colors, count); }
 inline void gw_set_color(int index) { runtime().set_color(index); }
 inline void gw_set_pixel(int x, int y) { runtime().set_pixel(x, y); }
+inline void gw_put_row(int row, const uint8_t* indices, int count) { runtime().put_row(row, indices, count); }
 inline Point gw_move_to(int x, int y) { return runtime().move_to(x, y); }
 inline void gw_line_to(int x, int y) { runtime().line_to(x, y); }
-inline void gw_rectangle(int control, int x1, int y1, int x2, int y2) { runtime().rectangle(control, x1, y1, x2, y2); }
-inline void gw_set_write_mode(int mode) { runtime().set_write_mode(mode); }
-inline void gw_register_mouse(int unit, int event, MouseRoutine routine) { runtime().register_mouse(unit, event, std::move(routine)); }
-inline void gw_unregister_mouse(int unit, int event) { runtime().unregister_mouse(unit, event); }
-inline void gw_add_menu_item(int menu, int item, int flags, std::string_view text, MenuRoutine routine) {
+inline void gw_rectangle(RectangleControl control, int x1, int y1, int x2, int y2) {
+  runtime().rectangle(control, x1, y1, x2, y2);
+}
+inline void gw_set_write_mode(WriteMode mode) { runtime().set_write_mode(mode); }
+inline void gw_register_mouse(int unit, MouseEvent event, MouseRoutine routine) {
+  runtime().register_mouse(unit, event, std::move(routine));
+}
+inline void gw_unregister_mouse(int unit, MouseEvent event) { runtime().unregister_mouse(unit, event); }
+inline void gw_add_menu_item(int menu, int item, MenuFlags flags, std::string_view text, MenuRoutine routine) {
   runtime().add_menu_item(menu, item, flags, text, std::move(routine));
 }
-inline void gw_modify_menu_flags(int menu, int item, int flags) { runtime().modify_menu_flags(menu, item, flags); }
+inline void gw_modify_menu_flags(int menu, int item, MenuFlags flags) { runtime().modify_menu_flags(menu, item, flags); }
 inline void gw_write_line(std::string_view line) { runtime().write_line(line); }
 inline void gw_focus_window(int unit) { runtime().focus_window(unit); }
 inline void gw_clear_screen() { runtime().clear_screen(); }

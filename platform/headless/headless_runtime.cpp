@@ -11,10 +11,8 @@ HeadlessRuntime::HeadlessRuntime(int screen_width, int screen_height, int screen
     : screen_width_(screen_width), screen_height_(screen_height), screen_colors_(std::min(screen_colors, 256)) {
   Window& w = windows_[default_unit];
   w.open = true;
-  w.width = 640;
-  w.height = 480;
   w.colors = std::min(16, screen_colors_);
-  w.pixels.assign(static_cast<std::size_t>(w.width * w.height), 0);
+  w.canvas.resize(640, 480);
 }
 
 void HeadlessRuntime::check_shutdown() const {
@@ -24,13 +22,6 @@ void HeadlessRuntime::check_shutdown() const {
 void HeadlessRuntime::record(std::string call) { calls_.push_back(std::move(call)); }
 
 HeadlessRuntime::Window& HeadlessRuntime::active() { return windows_[active_]; }
-
-void HeadlessRuntime::plot(Window& w, int x, int y, int index) {
-  if (x < 0 || y < 0 || x >= w.width || y >= w.height) return;
-  uint8_t& p = w.pixels[static_cast<std::size_t>(y) * w.width + x];
-  p = mode_ == write_xor ? static_cast<uint8_t>((p ^ index) & 0xFF)
-                         : static_cast<uint8_t>(index);
-}
 
 bool HeadlessRuntime::configure_window(WindowConfig& config) {
   check_shutdown();
@@ -49,11 +40,9 @@ bool HeadlessRuntime::configure_window(WindowConfig& config) {
   }
   if (granted) {
     Window& w = active();
-    w.width = config.x_pixels;
-    w.height = config.y_pixels;
     w.colors = config.colors;
     if (!config.title.empty()) w.title = config.title;
-    w.pixels.assign(static_cast<std::size_t>(w.width) * w.height, 0);
+    w.canvas.resize(config.x_pixels, config.y_pixels);
   }
   return granted;
 }
@@ -65,14 +54,14 @@ void HeadlessRuntime::open_window(int unit, std::string_view title) {
   Window& w = windows_[unit];
   w.open = true;
   w.title = std::string(title);
-  if (unit != default_unit || w.width == 0) {
-    w.width = screen_width_;
-    w.height = screen_height_;
+  if (unit != default_unit || w.canvas.width() == 0) {
+    w.canvas.resize(screen_width_, screen_height_);
     w.colors = screen_colors_;
     w.palette.clear();
     w.palette_loads = 0;
+  } else {
+    w.canvas.fill(0);
   }
-  w.pixels.assign(static_cast<std::size_t>(w.width) * w.height, 0);
   active_ = unit;
 }
 
@@ -111,7 +100,14 @@ void HeadlessRuntime::set_color(int index) {
 void HeadlessRuntime::set_pixel(int x, int y) {
   check_shutdown();
   std::lock_guard lock(mutex_);
-  plot(active(), x, y, color_);
+  active().canvas.plot(x, y, static_cast<uint8_t>(color_), mode_);
+}
+
+void HeadlessRuntime::put_row(int row, const uint8_t* indices, int count) {
+  check_shutdown();
+  std::lock_guard lock(mutex_);
+  Window& w = active();
+  w.canvas.put_row(row, indices, count, static_cast<uint8_t>(w.colors - 1), mode_);
 }
 
 Point HeadlessRuntime::move_to(int x, int y) {
@@ -127,57 +123,36 @@ void HeadlessRuntime::line_to(int x, int y) {
   check_shutdown();
   std::lock_guard lock(mutex_);
   record("line_to " + std::to_string(x) + " " + std::to_string(y));
-  Window& w = active();
-  int x0 = position_.x, y0 = position_.y;
-  const int dx = std::abs(x - x0), sx = x0 < x ? 1 : -1;
-  const int dy = -std::abs(y - y0), sy = y0 < y ? 1 : -1;
-  int err = dx + dy;
-  for (;;) {
-    plot(w, x0, y0, color_);
-    if (x0 == x && y0 == y) break;
-    const int e2 = 2 * err;
-    if (e2 >= dy) { err += dy; x0 += sx; }
-    if (e2 <= dx) { err += dx; y0 += sy; }
-  }
+  active().canvas.line(position_, {x, y}, static_cast<uint8_t>(color_), mode_);
   position_ = {x, y};
 }
 
-void HeadlessRuntime::rectangle(int control, int x1, int y1, int x2, int y2) {
+void HeadlessRuntime::rectangle(RectangleControl control, int x1, int y1, int x2, int y2) {
   check_shutdown();
   std::lock_guard lock(mutex_);
   record("rectangle " + std::to_string(control) + " " + std::to_string(x1) + " " + std::to_string(y1) + " " +
          std::to_string(x2) + " " + std::to_string(y2));
-  Window& w = active();
-  if (x1 > x2) std::swap(x1, x2);
-  if (y1 > y2) std::swap(y1, y2);
-  // Each pixel of the outline exactly once, so that XOR twice restores it.
-  for (int x = x1; x <= x2; ++x) {
-    plot(w, x, y1, color_);
-    if (y2 != y1) plot(w, x, y2, color_);
-  }
-  for (int y = y1 + 1; y < y2; ++y) {
-    plot(w, x1, y, color_);
-    if (x2 != x1) plot(w, x2, y, color_);
-  }
+  active().canvas.rectangle_outline(x1, y1, x2, y2, static_cast<uint8_t>(color_), mode_);
 }
 
-void HeadlessRuntime::set_write_mode(int mode) {
+void HeadlessRuntime::set_write_mode(WriteMode mode) {
   std::lock_guard lock(mutex_);
   record("set_write_mode " + std::to_string(mode));
   mode_ = mode == write_xor ? write_xor : write_copy;
 }
 
-void HeadlessRuntime::register_mouse(int unit, int event, MouseRoutine routine) {
+void HeadlessRuntime::register_mouse(int unit, MouseEvent event, MouseRoutine routine) {
   std::lock_guard lock(mutex_);
   mouse_[{unit, event}] = std::move(routine);
 }
 
-void HeadlessRuntime::unregister_mouse(int unit, int event) {
+void HeadlessRuntime::unregister_mouse(int unit, MouseEvent event) {
   std::lock_guard lock(mutex_);
   mouse_.erase({unit, event});
 }
 
-void HeadlessRuntime::add_menu_item(int menu, int item, int flags, std::string_view text, MenuRoutine routine) {
+void HeadlessRuntime::add_menu_item(int menu, int item, MenuFlags flags, std::string_view text,
+                                    MenuRoutine routine) {
   std::lock_guard lock(mutex_);
   auto& items = menus_[menu];
   // Every menu starts with the runtime's own first item (State: Pause).
@@ -186,7 +161,7 @@ void HeadlessRuntime::add_menu_item(int menu, int item, int flags, std::string_v
   items.insert(items.begin() + static_cast<std::ptrdiff_t>(position), MenuItem{std::string(text), flags, std::move(routine)});
 }
 
-void HeadlessRuntime::modify_menu_flags(int menu, int item, int flags) {
+void HeadlessRuntime::modify_menu_flags(int menu, int item, MenuFlags flags) {
   std::lock_guard lock(mutex_);
   auto& items = menus_[menu];
   if (item >= 1 && item <= static_cast<int>(items.size())) items[static_cast<std::size_t>(item - 1)].flags = flags;
@@ -208,8 +183,7 @@ void HeadlessRuntime::clear_screen() {
   check_shutdown();
   std::lock_guard lock(mutex_);
   record("clear_screen");
-  Window& w = active();
-  std::fill(w.pixels.begin(), w.pixels.end(), 0);
+  active().canvas.fill(0);
 }
 
 void HeadlessRuntime::set_background_rgb(uint32_t rgb) {
@@ -296,9 +270,8 @@ int HeadlessRuntime::pixel(int unit, int x, int y) const {
   std::lock_guard lock(mutex_);
   auto it = windows_.find(unit);
   if (it == windows_.end()) return -1;
-  const Window& w = it->second;
-  if (x < 0 || y < 0 || x >= w.width || y >= w.height) return -1;
-  return w.pixels[static_cast<std::size_t>(y) * w.width + x];
+  const Canvas<uint8_t>& canvas = it->second.canvas;
+  return canvas.contains(x, y) ? canvas.at(x, y) : -1;
 }
 
 int HeadlessRuntime::active_unit() const {
@@ -306,7 +279,7 @@ int HeadlessRuntime::active_unit() const {
   return active_;
 }
 
-int HeadlessRuntime::write_mode() const {
+WriteMode HeadlessRuntime::write_mode() const {
   std::lock_guard lock(mutex_);
   return mode_;
 }
@@ -341,7 +314,7 @@ std::map<int, std::vector<HeadlessRuntime::MenuItem>> HeadlessRuntime::menus() c
   return menus_;
 }
 
-bool HeadlessRuntime::mouse_registered(int unit, int event) const {
+bool HeadlessRuntime::mouse_registered(int unit, MouseEvent event) const {
   std::lock_guard lock(mutex_);
   return mouse_.count({unit, event}) != 0;
 }
@@ -361,7 +334,7 @@ void HeadlessRuntime::on_wait_key(std::function<void()> hook) {
   key_hook_ = std::move(hook);
 }
 
-void HeadlessRuntime::fire_mouse(int unit, int event, int x, int y, int key_state) {
+void HeadlessRuntime::fire_mouse(int unit, MouseEvent event, int x, int y, int key_state) {
   MouseRoutine routine;
   {
     std::lock_guard lock(mutex_);

@@ -1,7 +1,7 @@
 #pragma once
-// The window runtime in memory: every window is an array of colour indices
-// with a palette. Used by the batch renderer and by the tests, which can also
-// script dialogs, menu choices, mouse events and key presses.
+// The window runtime in memory: every window is a canvas of colour indices
+// with a palette. Used by the tests, which look at what was drawn and can
+// also script dialogs, menu choices, mouse events and key presses.
 
 #include <atomic>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/canvas.hpp"
 #include "platform/dialog.hpp"
 #include "platform/runtime.hpp"
 
@@ -21,18 +22,16 @@ class HeadlessRuntime : public Runtime {
  public:
   struct Window {
     bool open = false;
-    int width = 0;
-    int height = 0;
     int colors = 256;
     std::string title;
-    std::vector<uint8_t> pixels;          // width * height colour indices
+    Canvas<uint8_t> canvas;               // the colour indices
     std::vector<uint32_t> palette;        // as loaded, 0x00BBGGRR
     int palette_loads = 0;
   };
 
   struct MenuItem {
     std::string text;
-    int flags = menu_unchecked;
+    MenuFlags flags = menu_unchecked;
     MenuRoutine routine;
   };
 
@@ -47,14 +46,15 @@ class HeadlessRuntime : public Runtime {
   void remap_palette(const uint32_t* colors, int count) override;
   void set_color(int index) override;
   void set_pixel(int x, int y) override;
+  void put_row(int row, const uint8_t* indices, int count) override;
   Point move_to(int x, int y) override;
   void line_to(int x, int y) override;
-  void rectangle(int control, int x1, int y1, int x2, int y2) override;
-  void set_write_mode(int mode) override;
-  void register_mouse(int unit, int event, MouseRoutine routine) override;
-  void unregister_mouse(int unit, int event) override;
-  void add_menu_item(int menu, int item, int flags, std::string_view text, MenuRoutine routine) override;
-  void modify_menu_flags(int menu, int item, int flags) override;
+  void rectangle(RectangleControl control, int x1, int y1, int x2, int y2) override;
+  void set_write_mode(WriteMode mode) override;
+  void register_mouse(int unit, MouseEvent event, MouseRoutine routine) override;
+  void unregister_mouse(int unit, MouseEvent event) override;
+  void add_menu_item(int menu, int item, MenuFlags flags, std::string_view text, MenuRoutine routine) override;
+  void modify_menu_flags(int menu, int item, MenuFlags flags) override;
   void write_line(std::string_view line) override;
   void focus_window(int unit) override;
   void clear_screen() override;
@@ -71,15 +71,15 @@ class HeadlessRuntime : public Runtime {
   Window window(int unit) const;                 // a copy
   int pixel(int unit, int x, int y) const;       // -1 outside the window
   int active_unit() const;
-  int write_mode() const;
+  WriteMode write_mode() const;
   int current_color() const;
   std::string about_text() const;
   std::vector<std::string> lines() const;        // write_line output
-  // Every call except set_color/set_pixel, as text ("move_to 190 0", "out_text ZENOPLOT", ...).
+  // Every call except set_color/set_pixel/put_row, as text ("move_to 190 0", "out_text ZENOPLOT", ...).
   std::vector<std::string> calls() const;
   void clear_calls();
   std::map<int, std::vector<MenuItem>> menus() const;
-  bool mouse_registered(int unit, int event) const;
+  bool mouse_registered(int unit, MouseEvent event) const;
 
   // --- what tests do ---
   // Answers for dlg_modal, one per showing, in order. Each may act on the
@@ -92,7 +92,7 @@ class HeadlessRuntime : public Runtime {
   // Called on gw_wait_key; without a hook the key comes at once.
   void on_wait_key(std::function<void()> hook);
   // Delivers a mouse event to the routine registered for (unit, event), if any.
-  void fire_mouse(int unit, int event, int x, int y, int key_state = 0);
+  void fire_mouse(int unit, MouseEvent event, int x, int y, int key_state = 0);
   // Chooses a menu item: its routine gets 1 when the item is checked.
   void choose_menu_item(int menu, int item);
   // From now on every runtime call on the logic thread throws ProgramShutdown.
@@ -100,7 +100,6 @@ class HeadlessRuntime : public Runtime {
 
  private:
   Window& active();
-  void plot(Window& w, int x, int y, int index);  // honours the write mode
   void record(std::string call);
   void check_shutdown() const;
 
@@ -109,12 +108,12 @@ class HeadlessRuntime : public Runtime {
   std::map<int, Window> windows_;
   int active_ = default_unit;
   int color_ = 0;
-  int mode_ = write_copy;
+  WriteMode mode_ = write_copy;
   Point position_;
   std::string about_;
   std::vector<std::string> lines_;
   std::vector<std::string> calls_;
-  std::map<std::pair<int, int>, MouseRoutine> mouse_;
+  std::map<std::pair<int, MouseEvent>, MouseRoutine> mouse_;
   std::map<int, std::vector<MenuItem>> menus_;
   std::deque<std::function<int(Dialog&)>> dialog_answers_;
   std::function<void(int)> sleep_hook_;

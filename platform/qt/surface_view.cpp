@@ -7,35 +7,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/qt/qt_runtime.hpp"
+#include "platform/runtime.hpp"
 
 namespace zeno {
 
 namespace {
-
-constexpr uint32_t bgr(int r, int g, int b) {
-  return static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) | (static_cast<uint32_t>(b) << 16);
-}
-
-std::array<uint32_t, 256> make_default_palette() {
-  std::array<uint32_t, 256> p{};
-  constexpr uint32_t standard[16] = {
-      bgr(0, 0, 0),       bgr(128, 0, 0),   bgr(0, 128, 0),   bgr(128, 128, 0),
-      bgr(0, 0, 128),     bgr(128, 0, 128), bgr(0, 128, 128), bgr(192, 192, 192),
-      bgr(128, 128, 128), bgr(255, 0, 0),   bgr(0, 255, 0),   bgr(255, 255, 0),
-      bgr(0, 0, 255),     bgr(255, 0, 255), bgr(0, 255, 255), bgr(255, 255, 255)};
-  std::copy(std::begin(standard), std::end(standard), p.begin());
-  constexpr int level[6] = {0, 51, 102, 153, 204, 255};
-  int i = 16;
-  for (int r = 0; r < 6; ++r)
-    for (int g = 0; g < 6; ++g)
-      for (int b = 0; b < 6; ++b) p[static_cast<std::size_t>(i++)] = bgr(level[r], level[g], level[b]);
-  for (int k = 0; i < 256; ++i, ++k) {
-    const int v = 8 + k * 10;
-    p[static_cast<std::size_t>(i)] = bgr(v, v, v);
-  }
-  return p;
-}
 
 int key_state(const QMouseEvent* e) {
   int state = 0;
@@ -49,22 +25,6 @@ int key_state(const QMouseEvent* e) {
 }
 
 }  // namespace
-
-const std::array<uint32_t, 256>& default_palette() {
-  static const std::array<uint32_t, 256> palette = make_default_palette();
-  return palette;
-}
-
-void Surface::reset(int w, int h, int colour_count, uint32_t fill) {
-  width = std::max(w, 1);
-  height = std::max(h, 1);
-  colors = colour_count;
-  background = fill;
-  pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill);
-  dirty = QRect(0, 0, width, height);
-  extent = QRect();
-  resized = true;
-}
 
 SurfaceView::SurfaceView(std::shared_ptr<Surface> surface, QWidget* parent)
     : QWidget(parent), surface_(std::move(surface)) {

@@ -16,6 +16,7 @@
 #include "driver/format.hpp"
 #include "driver/view.hpp"
 #include "platform/headless/headless_runtime.hpp"
+#include "support/param_name.hpp"
 #include "test_support.hpp"
 
 namespace zeno {
@@ -86,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TimingCase{"hours_and_minutes", {9, 58, 30, 0}, {11, 2, 15, 50}, 1, 3, "45.5", 45.5f},
                       TimingCase{"almost_a_day", {12, 0, 0, 0}, {11, 59, 59, 99}, 23, 59, "60.0", 59.99f},
                       TimingCase{"nothing", {8, 0, 0, 0}, {8, 0, 0, 0}, 0, 0, "  .0", 0.0f}),
-    [](const auto& info) { return info.param.name; });
+    test::ParamName());
 
 // The seconds are single precision, the hundredth a single-precision 0.01.
 TEST(ElapsedTime, SecondsAreRoundedOnceToSingle) {
@@ -166,7 +167,6 @@ TEST_F(RenderTest, PreparationDrawsTheDiagonalsResetsAndSetsTheZoomBox) {
   s_.interaction.right_button_down = true;
   s_.interaction.rotate_colors = false;
   s_.interaction.mouse_x = 3;
-  s_.engine.last_selected_color = 0;
   compute_picture(s_);
   EXPECT_TRUE(s_.loop.picture_complete);  // the old requests were cleared first
   EXPECT_FALSE(s_.interaction.right_button_down);
@@ -183,7 +183,7 @@ TEST_F(RenderTest, PreparationDrawsTheDiagonalsResetsAndSetsTheZoomBox) {
   EXPECT_NE(at, calls.end());
 }
 
-// The split into deciding and painting gives what evaluate_pixel gives per pixel.
+// A decided row holds, column by column, the decision for the pixel's own point.
 struct RuleCase {
   std::string name;
   int32_t angle;
@@ -194,7 +194,7 @@ inline void PrintTo(const RuleCase& t, std::ostream* os) { *os << t.name; }
 
 class RowStepsTest : public RenderTest, public ::testing::WithParamInterface<RuleCase> {};
 
-TEST_P(RowStepsTest, DecideRowEqualsEvaluatePixel) {
+TEST_P(RowStepsTest, DecideRowEqualsDecidePixel) {
   set_color_mode(s_.params, false);
   s_.params.angle = GetParam().angle;
   s_.params.border_enabled = GetParam().border;
@@ -209,15 +209,16 @@ TEST_P(RowStepsTest, DecideRowEqualsEvaluatePixel) {
     RowDecisions d;
     decide_row(job, r, d);
     const double y = row_imaginary(job, r);
-    std::array<uint8_t, 1280> buffer{};
-    EngineState engine;
+    AngleTable angles;  // a table of its own
+    prepare_angle_table(angles, s_.params.angle);
+    const PixelRule rule{s_.view.iteration_limit, s_.view.border_iterations, s_.view.border_distance,
+                         s_.params.angle, s_.params.last_color_index};
     int64_t reference_total = 0, split_total = 0;
     for (int c = 0; c < 640; ++c) {
-      evaluate_pixel(column_real(job, c), y, static_cast<int16_t>(c), static_cast<int16_t>(r), s_.view.iteration_limit,
-                     reference_total, s_.view.border_iterations, s_.view.border_distance, s_.params.angle,
-                     s_.params.last_color_index, buffer.data(), engine);
+      const PixelDecision reference = decide_pixel(column_real(job, c), y, rule, angles);
+      reference_total += reference.iterations;
       split_total += d.iterations[static_cast<std::size_t>(c)];
-      ASSERT_EQ(d.index[static_cast<std::size_t>(c)], buffer[static_cast<std::size_t>(c)]) << c << "," << r;
+      ASSERT_EQ(d.index[static_cast<std::size_t>(c)], reference.index) << c << "," << r;
     }
     EXPECT_EQ(split_total, reference_total) << r;
   }
@@ -227,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, RowStepsTest,
                          ::testing::Values(RuleCase{"escape", 0, false}, RuleCase{"integer", -1, false},
                                            RuleCase{"azimuthal", 45, false}, RuleCase{"escape_border", 0, true},
                                            RuleCase{"azimuthal_border", 360, true}),
-                         [](const auto& info) { return info.param.name; });
+                         test::ParamName());
 
 TEST_F(RenderTest, PixelCoordinates) {
   s_.params.center_y = -0.1;  // below the axis: no snap, but the axis row is in the picture
@@ -290,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(Flags, StopTest,
                                            StopCase{"left_button", &InteractionState::left_button_down, true},
                                            StopCase{"right_button_has_no_effect", &InteractionState::right_button_down,
                                                     false}),
-                         [](const auto& info) { return info.param.name; });
+                         test::ParamName());
 
 TEST_F(RenderTest, LeftButtonThroughTheRegisteredMouseRoutine) {
   s_.on_mouse = [this](int, int event, int, int x, int y) {

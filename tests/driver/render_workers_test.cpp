@@ -18,6 +18,7 @@
 #include "driver/render.hpp"
 #include "driver/view.hpp"
 #include "platform/headless/headless_runtime.hpp"
+#include "support/param_name.hpp"
 #include "test_support.hpp"
 
 namespace zeno {
@@ -82,8 +83,6 @@ PictureCase with_rule(PictureCase p, const RuleCase& r) {
   return p;
 }
 
-std::string case_name(const PictureCase& v, const RuleCase& r) { return v.name + "_" + r.name; }
-
 // The plain sequential decisions of every row, and their total.
 struct PlainPicture {
   std::vector<RowDecisions> rows;  // by row number
@@ -134,7 +133,7 @@ TEST_P(WorkersMatchPlainRows, EveryRowForOneTwoAndThreeThreads) {
 
 INSTANTIATE_TEST_SUITE_P(Views, WorkersMatchPlainRows,
                          ::testing::Combine(::testing::ValuesIn(views), ::testing::ValuesIn(rules)),
-                         [](const auto& info) { return case_name(std::get<0>(info.param), std::get<1>(info.param)); });
+                         test::ParamName());
 
 // Rows that mirror each other are decided once; under Azimuthal they are
 // not mirrors, and the rows must still come out right.
@@ -241,7 +240,7 @@ TEST_P(SameFilesForAnyThreadCount, PictureAndRunLogEqualThePlainLoop) {
 INSTANTIATE_TEST_SUITE_P(Views, SameFilesForAnyThreadCount,
                          ::testing::Combine(::testing::ValuesIn(views),
                                             ::testing::Values(rules[0], rules[1], rules[2], rules[3])),
-                         [](const auto& info) { return case_name(std::get<0>(info.param), std::get<1>(info.param)); });
+                         test::ParamName());
 
 // --- stops and exceptions ---
 

@@ -16,6 +16,7 @@
 // hang; nothing depends on how fast the machine is.
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -221,6 +222,35 @@ Box box_at(int cx, int cy, int width, int height) {
   return Box{right - width, bottom - height, right, bottom};
 }
 
+// The share of one processor the process `pid` used (user and system time)
+// over the next `ms` milliseconds; negative when /proc cannot tell.
+double cpu_share(qint64 pid, int ms) {
+  const auto ticks = [pid]() -> long long {
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray stat = f.readAll();
+    // After the command name in parentheses: field 3 (state) first, so
+    // utime (field 14) and stime (field 15) are the 12th and 13th.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) return -1;
+    return fields[11].toLongLong() + fields[12].toLongLong();
+  };
+  QElapsedTimer timer;
+  const long long before = ticks();
+  timer.start();
+  QThread::msleep(static_cast<unsigned long>(ms));
+  const long long after = ticks();
+  const qint64 elapsed = timer.elapsed();
+  if (before < 0 || after < 0 || elapsed <= 0) return -1.0;
+  return static_cast<double>(after - before) / static_cast<double>(::sysconf(_SC_CLK_TCK)) /
+         (static_cast<double>(elapsed) / 1000.0);
+}
+
+// While a button is held still over the zoom box the program waits without
+// spinning: well below this share of a processor (it is about 1 % on a
+// quiet machine; the bound only leaves room for a loaded one).
+constexpr double held_button_cpu_bound = 0.20;
+
 std::vector<std::string> lines_of(const QByteArray& text) {
   std::vector<std::string> lines;
   std::string s = text.toStdString();
@@ -385,8 +415,12 @@ TEST_F(ZenoplotOnX, OnePictureZoomBoxNewCaseAndExit) {
   xdotool({"mousedown", "1"});
   const Box placed = box_at(bx, by, 80, 60);
   const bool placed_seen = wait_until([&] { return shows_box(placed); }, 15000, 60);
+  const double left_held_cpu = placed_seen ? cpu_share(program_.processId(), 1500) : -1.0;
   xdotool({"mouseup", "1"});
   ASSERT_TRUE(placed_seen) << "the left button did not move the zoom box";
+  std::printf("zoom box, left button held still: %.1f %% of a processor\n", 100 * left_held_cpu);
+  EXPECT_GE(left_held_cpu, 0.0) << "no processor time from /proc";
+  EXPECT_LT(left_held_cpu, held_button_cpu_bound) << "the zoom box spins while the button is held";
   keep_screenshot("3-placed");
   ASSERT_TRUE(wait_until([&] { return shows_box(placed); }, 15000, 60));
 
@@ -396,8 +430,12 @@ TEST_F(ZenoplotOnX, OnePictureZoomBoxNewCaseAndExit) {
   xdotool({"mousedown", "3"});
   const Box sized = box_at(bx, by, 100, 75);
   const bool sized_seen = wait_until([&] { return shows_box(sized); }, 15000, 60);
+  const double right_held_cpu = sized_seen ? cpu_share(program_.processId(), 1500) : -1.0;
   xdotool({"mouseup", "3"});
   ASSERT_TRUE(sized_seen) << "the right button did not size the zoom box";
+  std::printf("zoom box, right button held still: %.1f %% of a processor\n", 100 * right_held_cpu);
+  EXPECT_GE(right_held_cpu, 0.0) << "no processor time from /proc";
+  EXPECT_LT(right_held_cpu, held_button_cpu_bound) << "the zoom box spins while the button is held";
   {
     QString why;
     ASSERT_TRUE(wait_until([&] { return shows(grab_screen(), origin, *picture, sized, &why); }, 15000, 60))

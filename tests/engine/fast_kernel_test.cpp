@@ -13,6 +13,7 @@
 #include "engine/kernel.hpp"
 #include "engine/kernel_fast.hpp"
 #include "engine/pixel.hpp"
+#include "support/param_name.hpp"
 
 namespace zeno {
 namespace {
@@ -64,6 +65,9 @@ const Rule rules[] = {
     {"escape", 0, false},     {"integer", -1, false},    {"azimuthal", 45, false},
     {"escape_border", 0, true}, {"integer_border", -1, true}, {"azimuthal_border", 45, true},
 };
+
+void PrintTo(const View& v, std::ostream* os) { *os << v.name; }
+void PrintTo(const Rule& r, std::ostream* os) { *os << r.name; }
 
 using Case = std::tuple<View, int32_t, Rule>;
 
@@ -141,10 +145,7 @@ TEST_P(FastMatchesPlain, KernelOutputsDecisionsAndTotals) {
 INSTANTIATE_TEST_SUITE_P(Views, FastMatchesPlain,
                          ::testing::Combine(::testing::ValuesIn(views), ::testing::Values(12, 1000, 65534),
                                             ::testing::ValuesIn(rules)),
-                         [](const auto& info) {
-                           return std::get<0>(info.param).name + "_" + std::to_string(std::get<1>(info.param)) + "_" +
-                                  std::get<2>(info.param).name;
-                         });
+                         test::ParamName());
 
 // A real c > 1/4 that escapes after exactly `count` passes (the count falls
 // as c grows along the real axis).
@@ -229,6 +230,8 @@ TEST_P(FastKernelEdges, SameAsTheReference) {
   }
 }
 
+void PrintTo(const EdgePoint& p, std::ostream* os) { *os << p.name; }
+
 INSTANTIATE_TEST_SUITE_P(
     Points, FastKernelEdges,
     ::testing::Values(EdgePoint{"two", 2.0, 0.0, 100}, EdgePoint{"thousand", 1000.0, 0.0, 100},
@@ -238,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EdgePoint{"negative_zero", 2.0, -0.0, 10}, EdgePoint{"origin", 0.0, 0.0, 65535},
                       EdgePoint{"minus_two", -2.0, 0.0, 65534}, EdgePoint{"near_the_cusp", 0.2500001, 0.0, 65534},
                       EdgePoint{"slow_spiral", -0.75, 0.001, 65534}),
-    [](const auto& info) { return info.param.name; });
+    test::ParamName());
 
 // Cycle detection: exact repeats end a point early with what the limit
 // gives; orbits that only come close never do.
@@ -277,6 +280,8 @@ TEST_P(CycleDetection, OnlyExactRepeats) {
   }
 }
 
+void PrintTo(const CycleCase& p, std::ostream* os) { *os << p.name; }
+
 INSTANTIATE_TEST_SUITE_P(
     Points, CycleDetection,
     ::testing::Values(
@@ -291,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
         CycleCase{"cusp", 0.25, 0.0, false}, CycleCase{"period_doubling", -0.75, 0.0, false},
         // Near the cusp: lingers for thousands of passes, then escapes.
         CycleCase{"just_outside_the_cusp", 0.2500001, 0.0, false}),
-    [](const auto& info) { return info.param.name; });
+    test::ParamName());
 
 TEST(FastKernel, CancelledBeforeTheFirstBlock) {
   std::atomic<bool> cancel{true};

@@ -8,6 +8,8 @@
 #include "driver/case_rules.hpp"
 #include "driver/format.hpp"
 #include "entry/entry_fixture.hpp"
+#include "support/control_names.hpp"
+#include "support/param_name.hpp"
 
 namespace zeno::testing {
 namespace {
@@ -49,7 +51,7 @@ struct ViewCase {
 };
 
 void PrintTo(const ViewCase& c, std::ostream* os) {
-  *os << '"' << c.x << "\" \"" << c.y << "\" \"" << c.magnification << '"';
+  *os << "x \"" << c.x << "\" y \"" << c.y << "\" magnification \"" << c.magnification << '"';
 }
 
 class ViewBounds : public EntryTest, public ::testing::WithParamInterface<ViewCase> {};
@@ -83,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ViewCase{"0", "0", "2e13", 0.0, 0.0, 1.4073749e13f, true},
                       ViewCase{"0", "0", "  1.0E+05  ", 0.0, 0.0, 1e5f, false},
                       // all three out: each is clamped, none is read after a check
-                      ViewCase{"9", "-9", "-1", 0.75, -1.5, 0.125f, true}));
+                      ViewCase{"9", "-9", "-1", 0.75, -1.5, 0.125f, true}),
+    test::ParamName());
 
 TEST_F(Validation, CeilingAtEightHundredIsTheExtendedQuotientInSinglePrecision) {
   EXPECT_EQ(ceiling_800, static_cast<float>(11258999068427828.0L / 800.0L));
@@ -102,7 +105,7 @@ struct BorderCase {
 
 class BorderWidth : public EntryTest, public ::testing::WithParamInterface<BorderCase> {};
 
-TEST_P(BorderWidth, IsReadOnlyWhenCheckedAndHasOnlyAnUpperBound) {
+TEST_P(BorderWidth, IsReadOnlyWhenCheckedAndGoesNoLowerThanTheBoxShows) {
   const BorderCase& c = GetParam();
   fill();
   set_state(ctl::border, c.checked ? 1 : 0);
@@ -114,6 +117,10 @@ TEST_P(BorderWidth, IsReadOnlyWhenCheckedAndHasOnlyAnUpperBound) {
   EXPECT_EQ(s.params.algorithm_code, c.want_code);
 }
 
+void PrintTo(const BorderCase& c, std::ostream* os) {
+  *os << (c.checked ? "checked" : "unchecked") << " width \"" << c.width_text << '"';
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, BorderWidth,
                          ::testing::Values(BorderCase{false, "9", 0.15f, false, {'E', ' '}},
                                            BorderCase{false, "rubbish", 0.15f, false, {'E', ' '}},
@@ -123,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BorderWidth,
                                            BorderCase{true, "0", 0.0f, false, {'E', 'B'}},
                                            BorderCase{true, "-99.99", -99.99f, false, {'E', 'B'}},
                                            BorderCase{true, "-100", -99.99f, true, {'E', 'B'}},
-                                           BorderCase{true, "-1e30", -99.99f, true, {'E', 'B'}}));
+                                           BorderCase{true, "-1e30", -99.99f, true, {'E', 'B'}}),
+                         test::ParamName());
 
 // Every width the dialog shows reads back: below -99.99 the six-character
 // box would show "******", which no reader takes, so such a width is brought
@@ -177,6 +185,10 @@ TEST_P(Algorithm, CodeAndAngle) {
   EXPECT_FALSE(s.loop.recheck);
 }
 
+void PrintTo(const AlgorithmCase& c, std::ostream* os) {
+  *os << test::control_name(c.radio) << (c.border ? " border" : "") << " angle \"" << c.angle_text << '"';
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, Algorithm,
     ::testing::Values(AlgorithmCase{ctl::azimuthal, false, "0", {'A', ' '}, 360},
@@ -190,7 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AlgorithmCase{ctl::escape, true, "725", {'E', 'B'}, 0},
                       AlgorithmCase{ctl::escape, false, "not read", {'E', ' '}, 0},
                       AlgorithmCase{ctl::integer, false, "45", {'I', ' '}, -1},
-                      AlgorithmCase{ctl::integer, true, "45", {'I', 'B'}, -1}));
+                      AlgorithmCase{ctl::integer, true, "45", {'I', 'B'}, -1}),
+    test::ParamName());
 
 TEST_F(Validation, NoAlgorithmCheckedKeepsCodeAndAngle) {
   s.params.algorithm_code = {'A', 'B'};
@@ -220,7 +233,18 @@ struct UnreadableCase {
   const char* text;
 };
 
-void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << "box " << c.box << " \"" << c.text << '"'; }
+void PrintTo(const UnreadableCase& c, std::ostream* os) {
+  const std::string text = c.text;
+  *os << test::control_name(c.box) << ' ';
+  if (text.empty())
+    *os << "empty";
+  else if (text.find_first_not_of(' ') == std::string::npos)
+    *os << text.size() << " blanks";
+  else if (text == "-" || text == ".")
+    *os << "only \"" << text << "\" (" << (text == "-" ? "minus" : "point") << ')';
+  else
+    *os << '"' << text << '"';
+}
 
 class UnreadableBox : public EntryTest, public ::testing::WithParamInterface<UnreadableCase> {};
 
@@ -263,7 +287,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UnreadableCase{ctl::border_width, "wide"}, UnreadableCase{ctl::border_width, "2mm"},
                       UnreadableCase{ctl::angle, "4.5"}, UnreadableCase{ctl::angle, "90 degrees"},
                       UnreadableCase{ctl::angle, ""}, UnreadableCase{ctl::angle, "1e2"},
-                      UnreadableCase{ctl::angle, "99999999999"}));
+                      UnreadableCase{ctl::angle, "99999999999"}),
+    test::ParamName());
 
 TEST_F(Validation, NumberTextsAreReadFromTheirFirst128Characters) {
   fill();
@@ -335,11 +360,14 @@ TEST_P(MagnificationCeiling, ReadsBackAboveItselfExceptAt1280) {
             c.rechecks_again ? "*** RE-CHECK PARAMETERS ***" : "Enter or Confirm Parameters");
 }
 
+void PrintTo(const CeilingCase& c, std::ostream* os) { *os << "resolution code " << c.resolution_code; }
+
 INSTANTIATE_TEST_SUITE_P(Widths, MagnificationCeiling,
                          ::testing::Values(CeilingCase{1, "1.759219E+13", true},
                                            CeilingCase{2, "1.407375E+13", true},
                                            CeilingCase{3, "1.099512E+13", true},
-                                           CeilingCase{4, "8.796093E+12", false}));
+                                           CeilingCase{4, "8.796093E+12", false}),
+                         test::ParamName());
 
 // --- colour mode, resolution, window configuration ---
 
@@ -376,6 +404,10 @@ TEST_P(ResolutionList, SizeLetterAndTheWindowConfiguration) {
   EXPECT_EQ(s.loop.window_config.font_size, -1);
 }
 
+void PrintTo(const ResolutionCase& c, std::ostream* os) {
+  *os << "item " << c.item << ", " << (c.sixteen ? 16 : 236) << " colours";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Items, ResolutionList,
     ::testing::Values(ResolutionCase{1, true, 640, 480, 1, 'V', 15, "configure_window 640 480 16"},
@@ -383,7 +415,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ResolutionCase{3, false, 1024, 768, 3, 'X', 235, "configure_window 1024 768 236"},
                       ResolutionCase{4, true, 1280, 1024, 4, 'Z', 15, "configure_window 1280 1024 16"},
                       // no item selected: 800 x 600, the code stays as read
-                      ResolutionCase{0, false, 800, 600, 0, 'S', 235, "configure_window 800 600 236"}));
+                      ResolutionCase{0, false, 800, 600, 0, 'S', 235, "configure_window 800 600 236"}),
+    test::ParamName());
 
 TEST_F(Validation, WindowConfigurationKeepsItsTitle) {
   s.loop.window_config.title = "ZenoPlot HELP";
@@ -432,9 +465,12 @@ TEST_P(GrantedColours, FewerThan236GiveTheSixteenColourMode) {
   EXPECT_EQ(s.params.last_color_index, GetParam().last_color_index);
 }
 
+void PrintTo(const ColourGrantCase& c, std::ostream* os) { *os << "display of " << c.screen_colors << " colours"; }
+
 INSTANTIATE_TEST_SUITE_P(Displays, GrantedColours,
                          ::testing::Values(ColourGrantCase{2, true, 15}, ColourGrantCase{64, true, 15},
-                                           ColourGrantCase{235, true, 15}));
+                                           ColourGrantCase{235, true, 15}),
+                         test::ParamName());
 
 TEST_F(Validation, ColoursTheDisplayRefusesGiveSixteenColours) {
   use_runtime(std::make_unique<HeadlessRuntime>(1600, 1200, 16));
@@ -473,6 +509,8 @@ TEST_P(GrantedSize, GivesTheSmallestCodeThatHoldsIt) {
   EXPECT_EQ(s.params.screen_mode_code[0], c.letter);
 }
 
+void PrintTo(const GrantCase& c, std::ostream* os) { *os << "screen " << c.screen_width << "x" << c.screen_height; }
+
 INSTANTIATE_TEST_SUITE_P(Screens, GrantedSize,
                          ::testing::Values(GrantCase{1280, 1000, 1280, 1000, 4, 'Z'},
                                            GrantCase{1024, 1024, 1024, 1024, 4, 'Z'},
@@ -480,7 +518,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, GrantedSize,
                                            GrantCase{800, 600, 800, 600, 2, 'S'},
                                            GrantCase{640, 481, 640, 481, 2, 'S'},
                                            GrantCase{640, 480, 640, 480, 1, 'V'},
-                                           GrantCase{320, 200, 320, 200, 1, 'V'}));
+                                           GrantCase{320, 200, 320, 200, 1, 'V'}),
+                         test::ParamName());
 
 // A runtime that refuses and then offers more than the program can draw.
 class GenerousRuntime : public HeadlessRuntime {

@@ -34,6 +34,8 @@
 #include "platform/qt/dialog_view.hpp"
 #include "platform/qt/qt_runtime.hpp"
 #include "platform/qt/surface_view.hpp"
+#include "qt_runtime_probe.hpp"
+#include "support/param_name.hpp"
 
 namespace zeno {
 namespace {
@@ -75,15 +77,17 @@ class QtRuntimeTest : public ::testing::Test {
   std::vector<int> indices(int unit, QRect area) const {
     std::vector<int> v;
     for (int y = area.top(); y <= area.bottom(); ++y)
-      for (int x = area.left(); x <= area.right(); ++x) v.push_back(rt->pixel(unit, x, y));
+      for (int x = area.left(); x <= area.right(); ++x) v.push_back(probe().pixel(unit, x, y));
     return v;
   }
   std::vector<QRgb> shown(int unit, QRect area) const {
     std::vector<QRgb> v;
     for (int y = area.top(); y <= area.bottom(); ++y)
-      for (int x = area.left(); x <= area.right(); ++x) v.push_back(rt->shown_pixel(unit, x, y));
+      for (int x = area.left(); x <= area.right(); ++x) v.push_back(probe().shown_pixel(unit, x, y));
     return v;
   }
+
+  QtRuntimeProbe probe() const { return QtRuntimeProbe(*rt); }
 
   std::unique_ptr<QtRuntime> rt;
 };
@@ -101,22 +105,24 @@ class XorTwice : public QtRuntimeTest, public ::testing::WithParamInterface<XorF
 TEST_P(XorTwice, RestoresEveryPixelAndWhatIsShown) {
   open_picture_with_pattern();
   const QRect area(0, 0, 64, 64);
-  rt->present_now();
+  probe().present_now();
   const auto before = indices(picture_unit, area);
   const auto shown_before = shown(picture_unit, area);
 
   gw_set_write_mode(write_xor);
   gw_set_color(0xA5);
   GetParam().draw();
-  rt->present_now();
+  probe().present_now();
   EXPECT_NE(indices(picture_unit, area), before) << "the figure drew nothing";
   EXPECT_NE(shown(picture_unit, area), shown_before);
 
   GetParam().draw();
-  rt->present_now();
+  probe().present_now();
   EXPECT_EQ(indices(picture_unit, area), before);
   EXPECT_EQ(shown(picture_unit, area), shown_before);
 }
+
+void PrintTo(const XorFigure& f, std::ostream* os) { *os << f.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Figures, XorTwice,
@@ -133,17 +139,21 @@ INSTANTIATE_TEST_SUITE_P(
                     gw_move_to(0, 63);
                     gw_line_to(63, 0);
                   }},
-        XorFigure{"pixel", [] { gw_set_pixel(17, 9); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+        XorFigure{"pixel", [] { gw_set_pixel(17, 9); }},
+        XorFigure{"row", [] {
+                    static const uint8_t row[] = {1, 2, 3, 200, 255, 0, 17};
+                    gw_put_row(20, row, 7);
+                  }}),
+    test::ParamName());
 
 TEST_F(QtRuntimeTest, RectangleIncludesBothCorners) {
   gw_open_window(picture_unit, "picture");
   gw_set_color(9);
   gw_rectangle(rectangle_outline, 10, 20, 30, 25);
   for (auto [x, y] : {std::pair{10, 20}, {30, 20}, {10, 25}, {30, 25}, {20, 20}, {10, 22}, {30, 22}})
-    EXPECT_EQ(rt->pixel(picture_unit, x, y), 9) << x << "," << y;
-  EXPECT_EQ(rt->pixel(picture_unit, 20, 22), 0) << "an outline, not a filled box";
-  EXPECT_EQ(rt->pixel(picture_unit, 31, 25), 0);
+    EXPECT_EQ(probe().pixel(picture_unit, x, y), 9) << x << "," << y;
+  EXPECT_EQ(probe().pixel(picture_unit, 20, 22), 0) << "an outline, not a filled box";
+  EXPECT_EQ(probe().pixel(picture_unit, 31, 25), 0);
 }
 
 TEST_F(QtRuntimeTest, ExclusiveOrRectangleTouchesEachOutlinePixelOnce) {
@@ -154,12 +164,12 @@ TEST_F(QtRuntimeTest, ExclusiveOrRectangleTouchesEachOutlinePixelOnce) {
   gw_rectangle(rectangle_outline, 50, 50, 50, 50);
   // A corner drawn twice would cancel itself out.
   for (auto [x, y] : {std::pair{10, 20}, {30, 20}, {10, 25}, {30, 25}, {50, 50}})
-    EXPECT_EQ(rt->pixel(picture_unit, x, y), 9) << x << "," << y;
+    EXPECT_EQ(probe().pixel(picture_unit, x, y), 9) << x << "," << y;
 }
 
 TEST_F(QtRuntimeTest, PaletteLoadChangesTheShownColoursButNotTheIndices) {
   open_picture_with_pattern();
-  rt->present_now();
+  probe().present_now();
   const QRect area(0, 0, 64, 64);
   const auto before = indices(picture_unit, area);
 
@@ -168,26 +178,26 @@ TEST_F(QtRuntimeTest, PaletteLoadChangesTheShownColoursButNotTheIndices) {
   palette[7] = 0x00FF0000;  // blue: red is the low byte
   palette[10] = 0x000000FF;  // red
   gw_remap_palette(palette.data(), 256);
-  rt->present_now();
+  probe().present_now();
 
   EXPECT_EQ(indices(picture_unit, area), before);
   // (1, 0) has index 7, (0, 1) index 3 and (1, 1) index 10.
-  EXPECT_EQ(rt->pixel(picture_unit, 1, 0), 7);
-  EXPECT_EQ(rt->shown_pixel(picture_unit, 1, 0), qRgb(0, 0, 255));
-  EXPECT_EQ(rt->shown_pixel(picture_unit, 1, 1), qRgb(255, 0, 0));
-  EXPECT_EQ(rt->shown_pixel(picture_unit, 0, 1), qRgb(3, 0, 0));
+  EXPECT_EQ(probe().pixel(picture_unit, 1, 0), 7);
+  EXPECT_EQ(probe().shown_pixel(picture_unit, 1, 0), qRgb(0, 0, 255));
+  EXPECT_EQ(probe().shown_pixel(picture_unit, 1, 1), qRgb(255, 0, 0));
+  EXPECT_EQ(probe().shown_pixel(picture_unit, 0, 1), qRgb(3, 0, 0));
 }
 
 TEST_F(QtRuntimeTest, PaletteLoadIsIgnoredByAWindowOfTwentyColoursOrFewer) {
   // The default window has 16 colours.
   gw_set_color(4);
   gw_set_pixel(3, 3);
-  rt->present_now();
-  const QRgb before = rt->shown_pixel(default_unit, 3, 3);
+  probe().present_now();
+  const QRgb before = probe().shown_pixel(default_unit, 3, 3);
   std::vector<uint32_t> palette(256, 0x00FFFFFF);
   gw_remap_palette(palette.data(), 256);
-  rt->present_now();
-  EXPECT_EQ(rt->shown_pixel(default_unit, 3, 3), before);
+  probe().present_now();
+  EXPECT_EQ(probe().shown_pixel(default_unit, 3, 3), before);
 }
 
 TEST_F(QtRuntimeTest, PaletteLoadsFromTheLogicThreadAllArriveAndTheLastIsShown) {
@@ -207,7 +217,7 @@ TEST_F(QtRuntimeTest, PaletteLoadsFromTheLogicThreadAllArriveAndTheLastIsShown) 
   ASSERT_TRUE(eventually([&] { return finished.count() == 1; }));
   EXPECT_EQ(loads.load(), 100);
   // The last load: entry i holds i + 99 in red.
-  ASSERT_TRUE(eventually([&] { return rt->shown_pixel(picture_unit, 1, 0) == qRgb(7 + 99, 0, 0); }));
+  ASSERT_TRUE(eventually([&] { return probe().shown_pixel(picture_unit, 1, 0) == qRgb(7 + 99, 0, 0); }));
 }
 
 struct ColorCase {
@@ -222,7 +232,11 @@ TEST_P(SetColorClamps, ToTheWindowsColours) {
   if (GetParam().unit == picture_unit) gw_open_window(picture_unit, "picture");
   gw_set_color(GetParam().requested);
   gw_set_pixel(5, 5);
-  EXPECT_EQ(rt->pixel(GetParam().unit, 5, 5), GetParam().expected);
+  EXPECT_EQ(probe().pixel(GetParam().unit, 5, 5), GetParam().expected);
+}
+
+void PrintTo(const ColorCase& c, std::ostream* os) {
+  *os << (c.unit == picture_unit ? "picture" : "default") << " window colour " << c.requested;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SetColorClamps,
@@ -230,18 +244,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, SetColorClamps,
                                            ColorCase{default_unit, 15, 15}, ColorCase{default_unit, 16, 15},
                                            ColorCase{default_unit, 235, 15}, ColorCase{picture_unit, 235, 235},
                                            ColorCase{picture_unit, 255, 255}, ColorCase{picture_unit, 256, 255},
-                                           ColorCase{picture_unit, 100000, 255}, ColorCase{picture_unit, -1, 0}));
+                                           ColorCase{picture_unit, 100000, 255}, ColorCase{picture_unit, -1, 0}),
+                         test::ParamName());
 
 TEST_F(QtRuntimeTest, PixelsDrawnOnTheLogicThreadAreShownWithoutBeingAsked) {
   gw_open_window(picture_unit, "picture");
-  rt->present_now();
+  probe().present_now();
   rt->start_program(
       [] {
         gw_set_color(15);
         gw_set_pixel(100, 50);
       },
       {});
-  EXPECT_TRUE(eventually([&] { return rt->shown_pixel(picture_unit, 100, 50) == qRgb(255, 255, 255); }));
+  EXPECT_TRUE(eventually([&] { return probe().shown_pixel(picture_unit, 100, 50) == qRgb(255, 255, 255); }));
+}
+
+TEST_F(QtRuntimeTest, RowFromTheLogicThreadPaintsEachPixelInItsOwnIndexAndIsShown) {
+  gw_open_window(picture_unit, "picture");
+  gw_set_color(9);
+  gw_move_to(5, 6);
+  std::vector<uint8_t> row(300);
+  for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(i % 256);
+  rt->start_program([&] { gw_put_row(7, row.data(), static_cast<int>(row.size())); }, {});
+  QSignalSpy finished(rt.get(), &QtRuntime::program_finished);
+  ASSERT_TRUE(eventually([&] { return finished.count() == 1; }));
+  for (int x = 0; x < 300; ++x) ASSERT_EQ(probe().pixel(picture_unit, x, 7), x % 256) << x;
+  EXPECT_EQ(probe().pixel(picture_unit, 300, 7), 0);
+  EXPECT_EQ(probe().pixel(picture_unit, 0, 6), 0);
+  // The last grey of the starting palette, shown without being asked.
+  EXPECT_TRUE(eventually([&] { return probe().shown_pixel(picture_unit, 255, 7) == qRgb(238, 238, 238); }));
+  // The drawing colour and the position are the program's own still.
+  gw_set_pixel(1, 1);
+  EXPECT_EQ(probe().pixel(picture_unit, 1, 1), 9);
+  const Point at = gw_move_to(0, 0);
+  EXPECT_EQ(at.x, 5);
+  EXPECT_EQ(at.y, 6);
 }
 
 TEST_F(QtRuntimeTest, TextAdvancesByItsWidthAndLeavesTheBackgroundAlone) {
@@ -267,41 +304,41 @@ TEST_F(QtRuntimeTest, TextAdvancesByItsWidthAndLeavesTheBackgroundAlone) {
   int red = 0;
   for (int y = 30; y < 48; ++y)
     for (int x = 20; x < end.x; ++x)
-      if (rt->pixel(picture_unit, x, y) == (0x1000000 | 0x0000FF)) ++red;
+      if (probe().pixel(picture_unit, x, y) == (0x1000000 | 0x0000FF)) ++red;
   EXPECT_GT(red, 50) << "the text is drawn in its colour";
-  EXPECT_EQ(rt->pixel(picture_unit, 0, 50), 3) << "the frame stays";
-  EXPECT_EQ(rt->pixel(picture_unit, 15, 40), 0) << "transparent: the background stays";
-  EXPECT_EQ(rt->pixel(picture_unit, end.x + 10, 40), 0);
+  EXPECT_EQ(probe().pixel(picture_unit, 0, 50), 3) << "the frame stays";
+  EXPECT_EQ(probe().pixel(picture_unit, 15, 40), 0) << "transparent: the background stays";
+  EXPECT_EQ(probe().pixel(picture_unit, end.x + 10, 40), 0);
 }
 
 TEST_F(QtRuntimeTest, RgbColoursOfASixteenColourWindowAreItsNearestPaletteEntries) {
   gw_set_background_rgb(0x00FFFF00);  // cyan, red in the low byte
   gw_clear_screen();
-  EXPECT_EQ(rt->pixel(default_unit, 10, 10), 14);
+  EXPECT_EQ(probe().pixel(default_unit, 10, 10), 14);
   gw_set_color_rgb(0x000000F0);  // nearly red
   gw_set_pixel(1, 1);
-  EXPECT_EQ(rt->pixel(default_unit, 1, 1), 9);
+  EXPECT_EQ(probe().pixel(default_unit, 1, 1), 9);
 }
 
 // ---------------------------------------------------------------------------
 // Windows
 
 TEST_F(QtRuntimeTest, OpenMakesTheWindowActiveAndScreenSizedAndCloseReturnsToTheDefault) {
-  EXPECT_EQ(rt->active_unit(), default_unit);
-  EXPECT_EQ(rt->window_size(default_unit), QSize(640, 480));
-  EXPECT_EQ(rt->window_colors(default_unit), 16);
+  EXPECT_EQ(probe().active_unit(), default_unit);
+  EXPECT_EQ(probe().window_size(default_unit), QSize(640, 480));
+  EXPECT_EQ(probe().window_colors(default_unit), 16);
 
   gw_open_window(picture_unit, std::string("Mandelbrot Set at (-0.7, 0.1)  ") + '\0' + "junk");
-  EXPECT_EQ(rt->active_unit(), picture_unit);
-  EXPECT_EQ(rt->window_size(picture_unit), test_screen);
-  EXPECT_EQ(rt->window_colors(picture_unit), 256);
-  ASSERT_NE(rt->subwindow(picture_unit), nullptr);
-  EXPECT_EQ(rt->subwindow(picture_unit)->windowTitle(), "Mandelbrot Set at (-0.7, 0.1)");
-  EXPECT_EQ(rt->frame()->findChild<QMdiArea*>()->activeSubWindow(), rt->subwindow(picture_unit));
+  EXPECT_EQ(probe().active_unit(), picture_unit);
+  EXPECT_EQ(probe().window_size(picture_unit), test_screen);
+  EXPECT_EQ(probe().window_colors(picture_unit), 256);
+  ASSERT_NE(probe().subwindow(picture_unit), nullptr);
+  EXPECT_EQ(probe().subwindow(picture_unit)->windowTitle(), "Mandelbrot Set at (-0.7, 0.1)");
+  EXPECT_EQ(rt->frame()->findChild<QMdiArea*>()->activeSubWindow(), probe().subwindow(picture_unit));
 
   gw_close_window(picture_unit);
-  EXPECT_EQ(rt->active_unit(), default_unit);
-  EXPECT_EQ(rt->subwindow(picture_unit), nullptr);
+  EXPECT_EQ(probe().active_unit(), default_unit);
+  EXPECT_EQ(probe().subwindow(picture_unit), nullptr);
   EXPECT_EQ(rt->frame()->findChild<QMdiArea*>()->subWindowList().size(), 1);
 }
 
@@ -309,19 +346,19 @@ TEST_F(QtRuntimeTest, CopyPutsTheActiveWindowsPictureOnTheClipboard) {
   gw_open_window(picture_unit, "picture");
   gw_set_color(12);
   gw_set_pixel(7, 3);
-  rt->menu_action(2, 1)->trigger();  // Edit > Copy
+  probe().menu_action(2, 1)->trigger();  // Edit > Copy
   const QImage copied = QGuiApplication::clipboard()->image();
   ASSERT_EQ(copied.size(), test_screen);
-  EXPECT_EQ(copied.pixel(7, 3), rt->shown_pixel(picture_unit, 7, 3));
+  EXPECT_EQ(copied.pixel(7, 3), probe().shown_pixel(picture_unit, 7, 3));
   EXPECT_NE(copied.pixel(7, 3), copied.pixel(8, 3));
 }
 
 TEST_F(QtRuntimeTest, UserCannotCloseARuntimeWindow) {
-  QMdiSubWindow* window = rt->subwindow(default_unit);
+  QMdiSubWindow* window = probe().subwindow(default_unit);
   ASSERT_NE(window, nullptr);
   window->close();
   QTest::qWait(10);
-  EXPECT_EQ(rt->subwindow(default_unit), window);
+  EXPECT_EQ(probe().subwindow(default_unit), window);
   EXPECT_TRUE(window->isVisible());
 }
 
@@ -332,9 +369,9 @@ TEST_F(QtRuntimeTest, ConfigureGrantsWhatTheScreenHolds) {
   c.colors = 236;
   c.title = std::string("ZenoPlot HELP") + '\0' + std::string(66, ' ');
   EXPECT_TRUE(gw_configure_window(c));
-  EXPECT_EQ(rt->window_size(default_unit), QSize(800, 600));
-  EXPECT_EQ(rt->window_colors(default_unit), 236);
-  EXPECT_EQ(rt->subwindow(default_unit)->windowTitle(), "ZenoPlot HELP");
+  EXPECT_EQ(probe().window_size(default_unit), QSize(800, 600));
+  EXPECT_EQ(probe().window_colors(default_unit), 236);
+  EXPECT_EQ(probe().subwindow(default_unit)->windowTitle(), "ZenoPlot HELP");
 }
 
 struct RefusalCase {
@@ -346,7 +383,7 @@ struct RefusalCase {
 class ConfigureRefuses : public QtRuntimeTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(ConfigureRefuses, AndRewritesTheRecordToWhatASecondCallGets) {
-  rt->set_available_screen(QSize(1024, 700));
+  probe().set_available_screen(QSize(1024, 700));
   const RefusalCase& k = GetParam();
   WindowConfig c;
   c.x_pixels = k.width;
@@ -356,19 +393,21 @@ TEST_P(ConfigureRefuses, AndRewritesTheRecordToWhatASecondCallGets) {
   EXPECT_EQ(c.x_pixels, k.granted_width);
   EXPECT_EQ(c.y_pixels, k.granted_height);
   EXPECT_EQ(c.colors, k.granted_colors);
-  EXPECT_EQ(rt->window_size(default_unit), QSize(640, 480)) << "nothing changes on refusal";
+  EXPECT_EQ(probe().window_size(default_unit), QSize(640, 480)) << "nothing changes on refusal";
 
   EXPECT_TRUE(gw_configure_window(c));
-  EXPECT_EQ(rt->window_size(default_unit), QSize(k.granted_width, k.granted_height));
-  EXPECT_EQ(rt->window_colors(default_unit), k.granted_colors);
+  EXPECT_EQ(probe().window_size(default_unit), QSize(k.granted_width, k.granted_height));
+  EXPECT_EQ(probe().window_colors(default_unit), k.granted_colors);
 }
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConfigureRefuses,
                          ::testing::Values(RefusalCase{"too_tall", 1024, 768, 236, 1024, 700, 236},
                                            RefusalCase{"too_wide_and_tall", 1280, 1024, 16, 1024, 700, 16},
                                            RefusalCase{"too_many_colours", 800, 600, 300, 800, 600, 256},
                                            RefusalCase{"too_few_colours", 800, 600, 1, 800, 600, 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::ParamName());
 
 // ---------------------------------------------------------------------------
 // Mouse
@@ -387,7 +426,7 @@ class MouseTest : public QtRuntimeTest {
     return [this](int unit, int event, int, int x, int y) { calls.push_back({unit, event, x, y}); };
   }
   void send(int unit, int event, QPoint at) {
-    QWidget* view = rt->view(unit);
+    QWidget* view = probe().view(unit);
     switch (event) {
       case mouse_left_down: QTest::mousePress(view, Qt::LeftButton, {}, at); break;
       case mouse_left_up: QTest::mouseRelease(view, Qt::LeftButton, {}, at); break;
@@ -400,10 +439,10 @@ class MouseTest : public QtRuntimeTest {
   std::vector<MouseCall> calls;
 };
 
-class MouseEvents : public MouseTest, public ::testing::WithParamInterface<int> {};
+class MouseEvents : public MouseTest, public ::testing::WithParamInterface<MouseEvent> {};
 
 TEST_P(MouseEvents, ReachTheRoutineOfTheirUnitAndEventUntilUnregistered) {
-  const int event = GetParam();
+  const MouseEvent event = GetParam();
   gw_register_mouse(picture_unit, event, recorder());
   send(picture_unit, event, QPoint(30, 40));
   ASSERT_EQ(calls.size(), 1u);
@@ -414,7 +453,7 @@ TEST_P(MouseEvents, ReachTheRoutineOfTheirUnitAndEventUntilUnregistered) {
 
   // Other windows and other events do not reach it.
   send(default_unit, event, QPoint(30, 40));
-  for (int other : {mouse_left_down, mouse_left_up, mouse_right_down, mouse_right_up, mouse_move})
+  for (MouseEvent other : {mouse_left_down, mouse_left_up, mouse_right_down, mouse_right_up, mouse_move})
     if (other != event) send(picture_unit, other, QPoint(31, 41));
   EXPECT_EQ(calls.size(), 1u);
 
@@ -423,9 +462,21 @@ TEST_P(MouseEvents, ReachTheRoutineOfTheirUnitAndEventUntilUnregistered) {
   EXPECT_EQ(calls.size(), 1u);
 }
 
+std::string mouse_event_name(int event) {
+  switch (event) {
+    case mouse_left_down: return "left_down";
+    case mouse_left_up: return "left_up";
+    case mouse_right_down: return "right_down";
+    case mouse_right_up: return "right_up";
+    case mouse_move: return "move";
+    default: return "event_" + std::to_string(event);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Events, MouseEvents,
                          ::testing::Values(mouse_left_down, mouse_left_up, mouse_right_down, mouse_right_up,
-                                           mouse_move));
+                                           mouse_move),
+                         test::ParamNameBy{mouse_event_name});
 
 TEST_F(MouseTest, RoutineMayRegisterAndUnregisterFromTheUserInterfaceThread) {
   // As the zoom box's mouse routine does: movement is heard while a button is held.
@@ -454,12 +505,12 @@ TEST_F(MouseTest, CoordinatesArePicturePixelsWhenTheViewIsScaled) {
   // The picture drawn is 512 x 384; fitted into a smaller window it is shrunk.
   gw_set_color(15);
   gw_rectangle(rectangle_outline, 0, 0, 511, 383);
-  rt->present_now();
-  rt->menu_action(3, 1)->trigger();  // View > Fit to Window
-  QMdiSubWindow* window = rt->subwindow(picture_unit);
+  probe().present_now();
+  probe().menu_action(3, 1)->trigger();  // View > Fit to Window
+  QMdiSubWindow* window = probe().subwindow(picture_unit);
   window->resize(300, 260);
   QCoreApplication::processEvents();
-  SurfaceView* view = rt->view(picture_unit);
+  SurfaceView* view = probe().view(picture_unit);
   ASSERT_TRUE(view->fit());
   const double scale = std::min(view->width() / 512.0, view->height() / 384.0);
   ASSERT_LT(scale, 1.0);
@@ -469,7 +520,7 @@ TEST_F(MouseTest, CoordinatesArePicturePixelsWhenTheViewIsScaled) {
   EXPECT_EQ(calls[0].x, static_cast<int>(100 / scale));
   EXPECT_EQ(calls[0].y, static_cast<int>(75 / scale));
 
-  rt->menu_action(3, 2)->trigger();  // View > Actual Size
+  probe().menu_action(3, 2)->trigger();  // View > Actual Size
   QCoreApplication::processEvents();
   send(picture_unit, mouse_left_down, at);
   ASSERT_EQ(calls.size(), 2u);
@@ -505,7 +556,7 @@ class MenuTest : public QtRuntimeTest {
   void record(const char* what, int state) { chosen.push_back(std::string(what) + " " + std::to_string(state)); }
   QStringList state_menu_texts() const {
     QStringList texts;
-    for (int i = 1; QAction* a = rt->menu_action(4, i); ++i) texts << a->text();
+    for (int i = 1; QAction* a = probe().menu_action(4, i); ++i) texts << a->text();
     return texts;
   }
   std::vector<std::string> chosen;
@@ -519,25 +570,25 @@ TEST_F(MenuTest, TheFrameHasItsSixMenusAndTheProgramsItemsFollowPause) {
   install_state_menu();
   EXPECT_EQ(state_menu_texts(),
             QStringList({"Pause", "&Stop/Zoom Picture", "&Rotate Colors", "&New Case or Exit"}));
-  EXPECT_TRUE(rt->menu_action(4, 3)->isChecked());
-  EXPECT_FALSE(rt->menu_action(4, 2)->isChecked());
+  EXPECT_TRUE(probe().menu_action(4, 3)->isChecked());
+  EXPECT_FALSE(probe().menu_action(4, 2)->isChecked());
 }
 
 TEST_F(MenuTest, RoutinesGetTheCheckStateTheItemHadWhenChosen) {
   install_state_menu();
-  QAction* rotate = rt->menu_action(4, 3);
+  QAction* rotate = probe().menu_action(4, 3);
   rotate->trigger();
   EXPECT_FALSE(rotate->isChecked());
   rotate->trigger();
   EXPECT_TRUE(rotate->isChecked());
-  rt->menu_action(4, 2)->trigger();
+  probe().menu_action(4, 2)->trigger();
   EXPECT_EQ(chosen, (std::vector<std::string>{"rotate 1", "rotate 0", "stop 0"}));
 }
 
 TEST_F(MenuTest, TheCheckMarkIsTheProgramsToChange) {
   // A routine that leaves the mark alone: choosing the item does not toggle it.
   gw_add_menu_item(4, 2, menu_checked, "&Keep", [this](int state) { record("keep", state); });
-  QAction* keep = rt->menu_action(4, 2);
+  QAction* keep = probe().menu_action(4, 2);
   keep->trigger();
   EXPECT_TRUE(keep->isChecked());
   keep->trigger();
@@ -555,24 +606,24 @@ TEST_F(MenuTest, ItemsAddedFromTheLogicThreadArriveInOrder) {
 
 TEST_F(MenuTest, NoRoutineRunsWhilePausedAndPauseReadsResume) {
   install_state_menu();
-  QAction* pause = rt->menu_action(4, 1);
+  QAction* pause = probe().menu_action(4, 1);
   pause->trigger();
   EXPECT_TRUE(rt->paused());
   EXPECT_EQ(pause->text(), "Resume");
-  rt->menu_action(4, 3)->trigger();
-  rt->menu_action(4, 2)->trigger();
+  probe().menu_action(4, 3)->trigger();
+  probe().menu_action(4, 2)->trigger();
   EXPECT_TRUE(chosen.empty());
-  EXPECT_TRUE(rt->menu_action(4, 3)->isChecked()) << "a refused choice leaves the mark";
+  EXPECT_TRUE(probe().menu_action(4, 3)->isChecked()) << "a refused choice leaves the mark";
   pause->trigger();
   EXPECT_FALSE(rt->paused());
   EXPECT_EQ(pause->text(), "Pause");
-  rt->menu_action(4, 2)->trigger();
+  probe().menu_action(4, 2)->trigger();
   EXPECT_EQ(chosen, (std::vector<std::string>{"stop 0"}));
 }
 
 TEST_F(MenuTest, AboutShowsTheTextWithItsLinesSplitAtCarriageReturns) {
   gw_set_about_text("Z E N O P L O T\r\rHigh-precision\rBeta");
-  rt->menu_action(6, 1)->trigger();
+  probe().menu_action(6, 1)->trigger();
   QMessageBox* box = nullptr;
   ASSERT_TRUE(eventually([&] { return (box = rt->frame()->findChild<QMessageBox*>()) != nullptr; }));
   EXPECT_EQ(box->text(), "Z E N O P L O T\n\nHigh-precision\nBeta");
@@ -639,7 +690,7 @@ TEST_F(QtRuntimeTest, WaitKeyReturnsOnAKeyTypedInTheWindow) {
       },
       {});
   QTest::qWait(100);
-  QWidget* view = rt->view(default_unit);
+  QWidget* view = probe().view(default_unit);
   QTest::keyClick(view, Qt::Key_Shift);
   QTest::qWait(100);
   EXPECT_FALSE(returned) << "a modifier alone is no key";
@@ -712,6 +763,8 @@ TEST_P(DialogCloses, AndDlgModalReturnsItsId) {
 
 void click(DialogView* view, int id) { QTest::mouseClick(view->control(id), Qt::LeftButton); }
 
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(
     Ways, DialogCloses,
     ::testing::Values(CloseCase{"ok", [](DialogView* v) { click(v, ctl::ok); }, ctl::ok},
@@ -719,7 +772,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseCase{"exit", [](DialogView* v) { click(v, ctl::exit); }, ctl::exit},
                       CloseCase{"escape", [](DialogView* v) { QTest::keyClick(v, Qt::Key_Escape); }, 2},
                       CloseCase{"close_box", [](DialogView* v) { v->close(); }, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ParamName());
 
 TEST_F(DialogTest, ClicksRunTheirRoutineOnTheLogicThreadAndValuesComeBack) {
   DialogView* view = show_dialog();
@@ -776,7 +829,7 @@ struct EndCase {
 class ProgramEnds : public QtRuntimeTest, public ::testing::WithParamInterface<EndCase> {};
 
 void close_frame(QtRuntime& rt) { rt.frame()->close(); }
-void choose_exit(QtRuntime& rt) { rt.menu_action(1, 1)->trigger(); }
+void choose_exit(QtRuntime& rt) { QtRuntimeProbe(rt).menu_action(1, 1)->trigger(); }
 
 TEST_P(ProgramEnds, WhenTheFrameIsClosedAndTheProgramsFilesAreClosedOnItsThread) {
   for (auto end : {close_frame, choose_exit}) {
@@ -806,7 +859,7 @@ TEST_P(ProgramEnds, WhenTheFrameIsClosedAndTheProgramsFilesAreClosedOnItsThread)
         });
     ASSERT_TRUE(eventually([&] { return reached.load(); }));
     QTest::qWait(50);  // let it settle into its wait
-    if (GetParam().pause) rt->menu_action(4, 1)->trigger();
+    if (GetParam().pause) probe().menu_action(4, 1)->trigger();
     QTest::qWait(20);
     end(*rt);
     ASSERT_TRUE(eventually([&] { return finished.count() == 1; })) << "the program did not end";
@@ -857,6 +910,8 @@ void help_page_waiting() {
 
 void long_sleep() { gw_sleep(60 * 60 * 1000); }
 
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(
     States, ProgramEnds,
     ::testing::Values(EndCase{"dialog_shown", dialog_for_ever, false},
@@ -867,7 +922,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"sleeping", long_sleep, false},
                       EndCase{"paused_while_computing", draw_for_ever, true},
                       EndCase{"paused_while_sleeping", long_sleep, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ParamName());
 
 TEST_F(QtRuntimeTest, AProgramThatFailsEndsWithExitCodeOneAndStillClosesItsFiles) {
   std::atomic<bool> closed_files{false};

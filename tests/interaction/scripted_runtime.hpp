@@ -34,7 +34,7 @@ class ScriptedRuntime : public HeadlessRuntime {
   std::vector<std::pair<int, int>> unregistered;  // (unit, event), in order
   int palette_loads = 0;
 
-  void rectangle(int control, int x1, int y1, int x2, int y2) override {
+  void rectangle(RectangleControl control, int x1, int y1, int x2, int y2) override {
     HeadlessRuntime::rectangle(control, x1, y1, x2, y2);
     rectangles.push_back(std::to_string(x1) + " " + std::to_string(y1) + " " + std::to_string(x2) + " " +
                          std::to_string(y2));
@@ -52,7 +52,7 @@ class ScriptedRuntime : public HeadlessRuntime {
     HeadlessRuntime::sleep_ms(milliseconds);
   }
 
-  void unregister_mouse(int unit, int event) override {
+  void unregister_mouse(int unit, MouseEvent event) override {
     unregistered.emplace_back(unit, event);
     HeadlessRuntime::unregister_mouse(unit, event);
   }

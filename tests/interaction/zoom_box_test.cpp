@@ -10,6 +10,7 @@
 #include "driver/case_rules.hpp"
 #include "driver/view.hpp"
 #include "interaction/scripted_runtime.hpp"
+#include "support/param_name.hpp"
 
 namespace zeno {
 namespace {
@@ -18,7 +19,7 @@ namespace {
 // on_mouse
 
 struct MouseStep {
-  int event;
+  MouseEvent event;
   int x, y;
   int mouse_x, mouse_y;  // expected afterwards
   bool left, right;
@@ -31,17 +32,26 @@ TEST(OnMouse, EventSequence) {
   InteractionState state;
   state.mouse_x = 1;
   state.mouse_y = 2;
-  for (int event : {mouse_left_down, mouse_left_up, mouse_right_down, mouse_right_up})
+  for (MouseEvent event : {mouse_left_down, mouse_left_up, mouse_right_down, mouse_right_up})
     rt.register_mouse(picture_unit, event, mouse_routine(state));
 
   const MouseStep steps[] = {
       {mouse_left_down, 10, 20, 10, 20, true, false, true},
       {mouse_move, 30, 40, 30, 40, true, false, true},
       {mouse_right_down, 50, 60, 50, 60, true, true, true},
-      // Releasing either button ends the movement, and the release point is not recorded.
-      {mouse_left_up, 70, 80, 50, 60, false, true, false},
-      {mouse_move, 90, 95, 50, 60, false, true, false},
-      {mouse_right_up, 99, 99, 50, 60, false, false, false},
+      // Releasing one button while the other is held keeps the movement
+      // heard; the release point is not recorded.
+      {mouse_left_up, 70, 80, 50, 60, false, true, true},
+      {mouse_move, 90, 95, 90, 95, false, true, true},
+      // Releasing the last button ends it.
+      {mouse_right_up, 99, 99, 90, 95, false, false, false},
+      {mouse_move, 1, 2, 90, 95, false, false, false},
+      // The same with the buttons the other way round.
+      {mouse_right_down, 20, 30, 20, 30, false, true, true},
+      {mouse_left_down, 21, 31, 21, 31, true, true, true},
+      {mouse_right_up, 22, 32, 21, 31, true, false, true},
+      {mouse_move, 23, 33, 23, 33, true, false, true},
+      {mouse_left_up, 24, 34, 23, 33, false, false, false},
       // A press and release between two polls still moves the position.
       {mouse_left_down, 5, 6, 5, 6, true, false, true},
       {mouse_left_up, 7, 8, 5, 6, false, false, false},
@@ -58,8 +68,8 @@ TEST(OnMouse, EventSequence) {
   }
 
   // Events the routine does not know change nothing.
-  on_mouse(state, picture_unit, 4, 0, 300, 300);
-  on_mouse(state, picture_unit, 32, 0, 300, 300);
+  on_mouse(state, picture_unit, static_cast<MouseEvent>(4), 0, 300, 300);
+  on_mouse(state, picture_unit, static_cast<MouseEvent>(32), 0, 300, 300);
   EXPECT_EQ(state.mouse_x.load(), 5);
   EXPECT_FALSE(state.left_button_down.load() || state.right_button_down.load());
   install_runtime(nullptr);
@@ -185,56 +195,97 @@ TEST_P(DefaultBoxTest, WithoutMouseTheBoxIsCentredAndZoomsAboutTen) {
   EXPECT_EQ(rt.write_mode(), write_xor);
 }
 
+void PrintTo(const DefaultBoxCase& c, std::ostream* os) { *os << c.width << "x" << c.height; }
+
 INSTANTIATE_TEST_SUITE_P(FourSizes, DefaultBoxTest,
                          ::testing::Values(DefaultBoxCase{640, 480, "288 216 352 264", 64, 10.0f},
                                            DefaultBoxCase{800, 600, "360 270 440 330", 80, 10.0f},
                                            DefaultBoxCase{1024, 768, "461 346 563 422", 102, 10.039216f},
-                                           DefaultBoxCase{1280, 1024, "576 461 704 563", 128, 10.0f}));
+                                           DefaultBoxCase{1280, 1024, "576 461 704 563", 128, 10.0f}),
+                         test::ParamName());
 
 TEST_F(ZoomBoxTest, EndsByUnregisteringEveryMouseEventInOrder) {
   prepare(800, 600, 0.9f);
   session.interaction.left_button_down = true;  // a button left "held" by a release outside the window
   session.interaction.mouse_x = 400;
   session.interaction.mouse_y = 300;
-  rt.after_rectangle = [&](int count) {
-    if (count == 3) session.interaction.new_case_requested = true;
-  };
+  new_case_at_sleep(1);
 
   zoom_box(session);
 
   const std::vector<std::pair<int, int>> expected{
       {picture_unit, 1}, {picture_unit, 8}, {picture_unit, 2}, {picture_unit, 16}, {picture_unit, 64}};
   EXPECT_EQ(rt.unregistered, expected);
-  for (int event : {1, 2, 8, 16, 64}) EXPECT_FALSE(rt.mouse_registered(picture_unit, event)) << event;
+  for (int event : {1, 2, 8, 16, 64})
+    EXPECT_FALSE(rt.mouse_registered(picture_unit, static_cast<MouseEvent>(event))) << event;
   EXPECT_FALSE(session.interaction.left_button_down.load());
   EXPECT_FALSE(session.interaction.right_button_down.load());
 }
 
-TEST_F(ZoomBoxTest, RightClickSizesTheBoxAndNoSleepWhileHeld) {
+// A held button that does not move the box leaves it drawn and waits in
+// short sleeps: nothing flickers, no processor spins.
+TEST_F(ZoomBoxTest, RightClickSizesTheBoxWhichStaysDrawnWhileTheButtonIsHeldStill) {
   prepare(800, 600, 0.9f);
   rt.on_sleep([&](int sleeps) {
     if (sleeps == 1) rt.fire_mouse(picture_unit, mouse_right_down, 450, 320);
-    if (sleeps == 2) session.interaction.new_case_requested = true;
+    if (sleeps == 4) rt.fire_mouse(picture_unit, mouse_right_up, 450, 320);
+    if (sleeps == 5) session.interaction.new_case_requested = true;
   });
-  std::size_t sleeps_while_held = 0;
-  rt.after_rectangle = [&](int count) {
-    if (count == 8) {  // three more passes with the button held
-      sleeps_while_held = rt.sleeps_ms.size() - 1;
-      rt.fire_mouse(picture_unit, mouse_right_up, 450, 320);
-    }
-  };
 
   zoom_box(session);
 
-  ASSERT_EQ(rt.rectangles.size(), 10u);
-  EXPECT_EQ(rt.rectangles[0], "360 270 440 330");
-  EXPECT_EQ(rt.rectangles[2], "350 263 450 338");  // width 100, height 75
-  EXPECT_EQ(rt.rectangles[9], "350 263 450 338");
-  EXPECT_EQ(sleeps_while_held, 0u);
+  EXPECT_EQ(rt.rectangles, (std::vector<std::string>{"360 270 440 330", "360 270 440 330",  // drawn, erased
+                                                     "350 263 450 338", "350 263 450 338"}));  // 100 by 75
+  EXPECT_EQ(rt.sleeps_ms, (std::vector<int>{20, 5, 5, 5, 20}));
   EXPECT_EQ(session.view.zoom_box_width, 100);
   EXPECT_EQ(session.params.magnification, 8 * 0.9f);
   EXPECT_EQ(session.params.center_x, center_x);
   EXPECT_EQ(session.params.center_y, center_y);
+}
+
+TEST_F(ZoomBoxTest, LeftButtonHeldStillWaitsAndAMoveRedrawsTheBoxOnce) {
+  prepare(800, 600, 0.9f);
+  rt.on_sleep([&](int sleeps) {
+    if (sleeps == 1) rt.fire_mouse(picture_unit, mouse_left_down, 400, 300);  // on the centre: no move
+    if (sleeps == 4) rt.fire_mouse(picture_unit, mouse_move, 420, 310);
+    if (sleeps == 5) rt.fire_mouse(picture_unit, mouse_left_up, 420, 310);
+    if (sleeps == 6) session.interaction.new_case_requested = true;
+  });
+
+  zoom_box(session);
+
+  EXPECT_EQ(rt.rectangles, (std::vector<std::string>{"360 270 440 330", "360 270 440 330", "380 280 460 340",
+                                                     "380 280 460 340"}));
+  EXPECT_EQ(rt.sleeps_ms, (std::vector<int>{20, 5, 5, 5, 5, 20}));
+  EXPECT_EQ(session.params.center_x,
+            static_cast<double>(center_x + 20 * static_cast<long double>(session.view.pixel_spacing)));
+}
+
+// Both buttons held, the left let go first: the right button goes on sizing
+// the box from wherever the pointer moves.
+TEST_F(ZoomBoxTest, RightDragFollowsThePointerAfterTheLeftButtonIsReleased) {
+  prepare(800, 600, 0.9f);
+  rt.on_sleep([&](int sleeps) {
+    if (sleeps == 1) {
+      rt.fire_mouse(picture_unit, mouse_right_down, 400, 300);
+      rt.fire_mouse(picture_unit, mouse_left_down, 300, 250);
+    }
+    if (sleeps == 2) rt.fire_mouse(picture_unit, mouse_left_up, 300, 250);
+    if (sleeps == 3) rt.fire_mouse(picture_unit, mouse_move, 350, 250);
+    if (sleeps == 4) rt.fire_mouse(picture_unit, mouse_right_up, 350, 250);
+    if (sleeps == 5) session.interaction.new_case_requested = true;
+  });
+
+  zoom_box(session);
+
+  // Moved by the left button; on its release the right button makes the box
+  // as small as it goes (its edge at the pointer, on the centre); the move
+  // sizes it to 100 by 75.
+  ASSERT_EQ(rt.rectangles.size(), 8u);
+  EXPECT_EQ(rt.rectangles[2], "260 220 340 280");
+  EXPECT_EQ(rt.rectangles[4], "299 250 301 251");  // 2 by 1
+  EXPECT_EQ(rt.rectangles[6], "250 213 350 288");
+  EXPECT_EQ(session.view.zoom_box_width, 100);
 }
 
 TEST_F(ZoomBoxTest, RightClickOnTheCentreIsRaisedToTheMinimumWidth) {
@@ -319,10 +370,13 @@ TEST_P(LeftClickTest, NextCentreIsTheClickedPointInExtendedPrecision) {
   EXPECT_EQ(session.params.magnification, 10 * 0.9f);
 }
 
+void PrintTo(const LeftClickCase& c, std::ostream* os) { *os << "at " << c.x << " " << c.y; }
+
 INSTANTIATE_TEST_SUITE_P(Clicks, LeftClickTest,
                          ::testing::Values(LeftClickCase{10, 300, "0 270 80 330"},     // left edge
                                            LeftClickCase{50, 350, "10 320 90 380"},    // double precision would differ here
-                                           LeftClickCase{795, 5, "719 0 799 60"}));    // top right corner
+                                           LeftClickCase{795, 5, "719 0 799 60"}),     // top right corner
+                         test::ParamName());
 
 // At column 50 the sum rounded twice in double precision lands one unit
 // lower than the extended sum: the centre must not be computed in double.

@@ -33,6 +33,7 @@
 
 #include "../driver/test_support.hpp"
 #include "renderer_process.hpp"
+#include "support/param_name.hpp"
 
 namespace zeno {
 namespace {
@@ -434,7 +435,7 @@ TEST_P(RendererUnderFaults, LosesNothingAndTouchesNothingOutside) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RendererUnderFaults, ::testing::ValuesIn(fault_cases()),
-                         [](const auto& info) { return info.param.name; });
+                         test::ParamName());
 
 }  // namespace
 }  // namespace zeno

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/render_options.hpp"
+#include "support/param_name.hpp"
 
 namespace zeno {
 namespace {
@@ -37,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PrintableCase{"cut_sequence", "ab\xe6\x97", "ab\\xe6\\x97"},
                       PrintableCase{"overlong_slash", "\xc0\xaf", "\\xc0\\xaf"},
                       PrintableCase{"surrogate_half", "\xed\xa0\x80", "\\xed\\xa0\\x80"}),
-    [](const auto& info) { return info.param.name; });
+    test::ParamName());
 
 }  // namespace
 }  // namespace zeno

@@ -15,6 +15,7 @@
 #include "driver/case.hpp"
 #include "driver/case_rules.hpp"
 #include "platform/headless/headless_runtime.hpp"
+#include "support/param_name.hpp"
 
 namespace zeno {
 namespace {
@@ -224,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         SameCase{"single_precision_magnification", {"--magnification", "1.1"},
                  [](CaseParameters& p) { p.magnification = 1.1f; }}),
-    [](const auto& info) { return info.param.name; });
+    test::ParamName());
 
 TEST(RenderCli, EightBitSmallPicture) {
   TempDir dir;
@@ -292,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"threads_negative", {"--threads", "-1"}, "--threads -1"},
         BadInput{"directory_missing", {"--directory", "/nonexistent/zeno"}, "--directory /nonexistent/zeno"},
         BadInput{"directory_is_a_file", {"--directory", "/etc/hostname"}, "--directory /etc/hostname"}),
-    [](const auto& info) { return info.param.name; });
+    test::ParamName());
 
 TEST(RenderCli, Help) {
   TempDir dir;

@@ -97,6 +97,7 @@ void draw_picture(int width, int height) {
   gw_line_to(width - 1, height - 1);
   gw_move_to(0, height - 1);
   gw_line_to(width - 1, 0);
+  std::vector<uint8_t> indices(static_cast<std::size_t>(width));
   for (int row = 0; row < height; ++row) {
     if (row % 3 == 0 && row > height / 4 && row < 3 * height / 4) continue;  // leave some of the cross
     for (int col = 0; col < width; ++col) {
@@ -110,9 +111,9 @@ void draw_picture(int width, int height) {
         x = t;
         ++n;
       }
-      gw_set_color(n == 200 ? 0 : 1 + n % 234);
-      gw_set_pixel(col, row);
+      indices[static_cast<std::size_t>(col)] = static_cast<uint8_t>(n == 200 ? 0 : 1 + n % 234);
     }
+    gw_put_row(row, indices.data(), width);  // a row at a time, as the render loop paints
   }
   // The zoom box, exclusive-or: drawn three times, so it stays.
   gw_set_write_mode(write_xor);

@@ -1,0 +1,52 @@
+#pragma once
+// A modal dialog run from the logic thread.
+//
+// dlg_modal is called on the logic thread, but the dialog's widgets live on
+// the user-interface thread. One showing of a dialog is a session: the
+// widgets get a copy of the model's values; every click and the closing come
+// back to the logic thread as events carrying the widgets' values, and the
+// program's click routines run there, on the model. What a routine changed
+// is shown in the widgets again. While a dialog is up the frame takes no
+// other input (it can still be closed, which ends the dialog).
+
+#include <QObject>
+
+#include <memory>
+#include <vector>
+
+#include "platform/dialog.hpp"
+
+namespace zeno {
+
+class FrameWindow;
+class LogicThread;
+class TaskBridge;
+struct DialogSession;
+
+class DialogBridge : public QObject {
+  Q_OBJECT
+
+ public:
+  DialogBridge(FrameWindow& frame, LogicThread& logic, TaskBridge& tasks);
+  ~DialogBridge() override;
+
+  // Logic thread: shows `dialog` and returns the id of the push button that
+  // closed it, 2 for a dismissal, -1 when it cannot be shown. Throws
+  // ProgramShutdown when the program has to end meanwhile.
+  int run_modal(Dialog& dialog);
+  // User-interface thread: takes every dialog off the screen (the program
+  // is ending).
+  void close_all();
+
+ private:
+  void open_dialog(const std::shared_ptr<DialogSession>& session, const Dialog& model);
+  void close_dialog(const std::shared_ptr<DialogSession>& session);
+  void push_event(const std::shared_ptr<DialogSession>& session, int kind, int id);
+
+  FrameWindow& frame_;
+  LogicThread& logic_;
+  TaskBridge& tasks_;
+  std::vector<std::shared_ptr<DialogSession>> dialogs_;  // user-interface thread
+};
+
+}  // namespace zeno
