@@ -348,7 +348,6 @@ INSTANTIATE_TEST_SUITE_P(
                            "it is not a regular file"}),
         ::testing::Values(Publication::in_place, Publication::when_complete)),
     test::ParamName());
-    });
 
 TEST(PictureFile, CreationFailureNamesPathAndReason) {
   const std::filesystem::path dir = "/proc/self";  // no files can be created there
