@@ -55,13 +55,16 @@ void set_tiny_case(const PictureCase& p, Session& s) {
 
 // Spots worth comparing: few passes, deep filaments (counts in the
 // thousands, limit 65534), a minibrot whose interior runs to the limit
-// (limit 13000 here), and a view whose rows mirror each other across the
-// real axis (row 8 is the axis).
+// (limit 13000 here), a view whose rows mirror each other across the real
+// axis (row 8 is the axis), and a period-93 minibrot at the ceiling.
 const PictureCase views[] = {
     {"overview", -0.7454298994, 0.11300779474, 0.9f, 0, false},
     {"boundary_heavy", -1.768778510238, -0.001738899448, 1.7e10f, 0, false},
     {"interior_heavy", -0.5618416, 0.6769864, 6.9e4f, 0, false},
     {"across_the_axis", -1.3, 0.0, 6.9f, 0, false},
+    // A period-93 minibrot with its boundary: interior orbits ended by the
+    // certificate beside orbits that escape after thousands of passes.
+    {"interior_period_93", -1.7687889447, -0.0017758242, 3.16e6f, 0, false},
 };
 
 struct RuleCase {

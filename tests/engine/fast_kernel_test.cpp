@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ double grid_im(const View& v, int row) {
                              static_cast<long double>(v.center_y));
 }
 
+void PrintTo(const View& v, std::ostream* os) { *os << v.name; }
+
 const View views[] = {
     {"overview", -0.7, 0.05, 0.12},
     // Filaments around a deep spot, counts in the thousands.
@@ -53,6 +56,14 @@ const View views[] = {
     {"interior_heavy", -0.5618416, 0.6769864, 1.5e-6},
     // Rows at +y and -y and the axis itself (row 8 has y = 0).
     {"across_the_axis", -1.3, 0.0, 0.015},
+    // A period-93 minibrot with its boundary: interior orbits that settle
+    // without repeating bit for bit (ended by the certificate) next to
+    // orbits that escape after thousands of passes.
+    {"interior_period_93", -1.7687889447, -0.0017758242, 3.3e-8},
+    // The cusp of the main cardioid: slow escapers on the axis beside
+    // slowly settling interior orbits (the cardioid is thin only along the
+    // axis).
+    {"cardioid_cusp", 0.25, 0.0, 1e-5},
 };
 
 struct Rule {
@@ -61,13 +72,13 @@ struct Rule {
   bool border;
 };
 
+void PrintTo(const Rule& r, std::ostream* os) { *os << r.name; }
+
 const Rule rules[] = {
     {"escape", 0, false},     {"integer", -1, false},    {"azimuthal", 45, false},
     {"escape_border", 0, true}, {"integer_border", -1, true}, {"azimuthal_border", 45, true},
 };
 
-void PrintTo(const View& v, std::ostream* os) { *os << v.name; }
-void PrintTo(const Rule& r, std::ostream* os) { *os << r.name; }
 
 using Case = std::tuple<View, int32_t, Rule>;
 
@@ -136,7 +147,7 @@ TEST_P(FastMatchesPlain, KernelOutputsDecisionsAndTotals) {
     // The grid is worth comparing: it has escaped points and, but for the
     // boundary view, points that run to the limit.
     EXPECT_GT(escaped, 0);
-    if (view.name != "boundary_heavy" && view.name != "overview") {
+    if (view.name != "boundary_heavy" && view.name != "overview" && view.name != "cardioid_cusp") {
       EXPECT_GT(at_limit, grid_width);
     }
   }
@@ -211,6 +222,8 @@ struct EdgePoint {
   int32_t limit;
 };
 
+void PrintTo(const EdgePoint& p, std::ostream* os) { *os << p.name; }
+
 class FastKernelEdges : public ::testing::TestWithParam<EdgePoint> {};
 
 TEST_P(FastKernelEdges, SameAsTheReference) {
@@ -230,7 +243,6 @@ TEST_P(FastKernelEdges, SameAsTheReference) {
   }
 }
 
-void PrintTo(const EdgePoint& p, std::ostream* os) { *os << p.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Points, FastKernelEdges,
@@ -244,13 +256,16 @@ INSTANTIATE_TEST_SUITE_P(
     test::ParamName());
 
 // Cycle detection: exact repeats end a point early with what the limit
-// gives; orbits that only come close never do.
+// gives; orbits that only come close are never taken for repeats (and the
+// parabolic ones, whose cycle does not attract, are never certified).
 struct CycleCase {
   std::string name;
   double c_re;
   double c_im;
   bool repeats;  // the orbit comes back to an earlier iterate bit for bit
 };
+
+void PrintTo(const CycleCase& p, std::ostream* os) { *os << p.name; }
 
 class CycleDetection : public ::testing::TestWithParam<CycleCase> {};
 
@@ -273,14 +288,15 @@ TEST_P(CycleDetection, OnlyExactRepeats) {
     }
     if (p.repeats) {
       EXPECT_EQ(point.count, limit);
+      EXPECT_EQ(point.ending, KernelEnding::repeat);
       EXPECT_LT(point.passes_made, 200) << "the repeat was not seen";
     } else {
+      EXPECT_EQ(point.ending, KernelEnding::passes);
       EXPECT_EQ(point.passes_made, point.count) << "stopped early without an exact repeat";
     }
   }
 }
 
-void PrintTo(const CycleCase& p, std::ostream* os) { *os << p.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Points, CycleDetection,
