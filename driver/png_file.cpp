@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 
 #include "driver/picture_file.hpp"
+#include "driver/whole_file.hpp"
 
 namespace zeno {
 
@@ -66,12 +66,6 @@ bool guarded(png_structp png, Body& body) {
   return true;
 }
 
-// A name beside `path` that no other writer of this process uses.
-std::string temporary_name(const std::string& path) {
-  static std::atomic<unsigned> counter{0};
-  return path + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-}
-
 struct WriteState {
   const IndexedPicture* picture;
   std::string_view view_text;
@@ -88,15 +82,14 @@ void write_png(const std::string& path, const IndexedPicture& picture, std::stri
       picture.indices.size() != static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height))
     throw FileError(path + ": cannot write the PNG: not a whole picture");
 
-  const std::string staging = temporary_name(path);
-  const int fd = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  WholeFile whole(path, "the PNG");
+  const int fd = ::dup(whole.fd());
   if (fd < 0) throw file_error(path, "cannot create the PNG", errno);
   PngJob job;
   job.file = ::fdopen(fd, "wb");
   if (job.file == nullptr) {
     const int err = errno;
     ::close(fd);
-    ::unlink(staging.c_str());
     throw file_error(path, "cannot create the PNG", err);
   }
 
@@ -153,18 +146,10 @@ void write_png(const std::string& path, const IndexedPicture& picture, std::stri
 
   int err = job.write_failed ? job.write_errno : 0;
   if (std::fflush(job.file) != 0 && err == 0) err = errno;
-  if (written && err == 0 && ::fsync(::fileno(job.file)) != 0) err = errno;
   if (std::fclose(job.file) != 0 && err == 0) err = errno;
-  if (!written || err != 0) {
-    ::unlink(staging.c_str());
-    if (err != 0) throw file_error(path, "cannot write the PNG", err);
-    throw FileError(path + ": cannot write the PNG: " + job.message);
-  }
-  if (::rename(staging.c_str(), path.c_str()) != 0) {
-    const int rename_err = errno;
-    ::unlink(staging.c_str());
-    throw file_error(path, "cannot name the PNG", rename_err);
-  }
+  if (err != 0) throw file_error(path, "cannot write the PNG", err);
+  if (!written) throw FileError(path + ": cannot write the PNG: " + job.message);
+  whole.publish();
 }
 
 namespace {

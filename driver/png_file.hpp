@@ -32,9 +32,9 @@ struct IndexedPicture {
 };
 
 // Writes `picture` as an 8-bit indexed PNG with `view_text` in its view
-// chunk. The file is written under a temporary name in the same directory
-// and renamed to `path` when whole, so `path` never holds a partial picture
-// (an existing file there is replaced). Throws FileError naming `path`.
+// chunk. The file takes the name `path` only when whole (whole_file.hpp):
+// an existing regular file of one name there is replaced, a symbolic link or
+// anything else is refused. Throws FileError naming `path`.
 void write_png(const std::string& path, const IndexedPicture& picture, std::string_view view_text);
 
 struct PngText {

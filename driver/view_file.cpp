@@ -216,7 +216,7 @@ class ViewReader {
     if (line.value != "azimuthal") throw bad_value(line.number, "algorithm", line.value, "escape, integer or azimuthal");
     const Line& degrees = required("angle");
     int32_t v = 0;
-    if (degrees.value.size() > number_text_length || !read_int32(degrees.value, v))
+    if (!read_int32(degrees.value, v, TextSpan::whole))
       throw bad_value(degrees.number, "angle", degrees.value, "a whole number of degrees");
     set_algorithm(p, Algorithm::azimuthal, v);
   }
@@ -255,7 +255,7 @@ class ViewReader {
                       "a decimal number from " + shortest(magnification_min) + " to 1e" + std::to_string(deep_max_exponent));
     int32_t limit = 0;
     if (const Line* iterations = optional("iterations")) {
-      if (iterations->value.size() > number_text_length || !read_int32(iterations->value, limit) || limit < 1 ||
+      if (!read_int32(iterations->value, limit, TextSpan::whole) || limit < 1 ||
           limit > deep_max_iteration_limit)
         throw bad_value(iterations->number, "iterations", iterations->value,
                         "a whole number from 1 to " + std::to_string(deep_max_iteration_limit));
@@ -267,12 +267,11 @@ class ViewReader {
   static Real read_number(const Line& line, const Bounds<Real>& bounds) {
     Real v{};
     bool read = false;
-    if (line.value.size() <= number_text_length) {
-      if constexpr (std::is_same_v<Real, double>)
-        read = read_double(line.value, v);
-      else
-        read = read_float(line.value, v);
-    }
+    // The whole value: all its digits count, as the view was written.
+    if constexpr (std::is_same_v<Real, double>)
+      read = read_double(line.value, v, TextSpan::whole);
+    else
+      read = read_float(line.value, v, TextSpan::whole);
     if (!read || !bounds.holds(v)) throw bad_value(line.number, line.key, line.value, range_text(bounds));
     return v;
   }

@@ -9,7 +9,8 @@
 namespace zeno {
 
 int run_qt_program(int& argc, char** argv, std::function<void()> program_entry,
-                   std::function<void()> at_shutdown, std::function<void(QtRuntime&)> prepare_window) {
+                   std::function<void()> at_shutdown, std::function<void()> before_start,
+                   std::function<void(QtRuntime&)> prepare_window) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("ZenoPlot"));
   // The program's end, not the last window, ends the application.
@@ -33,6 +34,7 @@ int run_qt_program(int& argc, char** argv, std::function<void()> program_entry,
   if (const QScreen* screen = QGuiApplication::primaryScreen()) frame->resize(screen->availableGeometry().size());
   if (prepare_window) prepare_window(runtime);
   frame->showMaximized();
+  if (before_start) before_start();
   runtime.start_program(std::move(program_entry), std::move(at_shutdown));
   QApplication::exec();
 

@@ -22,13 +22,16 @@ class QtRuntime;
 // program has written lines to the default window (a fatal error) the frame
 // stays open until the user closes it.
 //
-// `prepare_window`, when set, runs on the user-interface thread once the
-// runtime and its frame window exist, before the program starts (to add the
-// window's own menu items).
+// `before_start`, when given, runs on the user-interface thread once the
+// application and the frame exist, just before the program starts (to
+// connect what reaches the process from outside, such as signals, to the
+// frame). `prepare_window`, when given, runs before the frame is shown, once
+// the runtime and its frame exist (to add the window's own menu items).
 //
 // Returns the process's exit code: 0, or 1 when the entry ended with an
 // exception other than ProgramShutdown.
 int run_qt_program(int& argc, char** argv, std::function<void()> program_entry,
-                   std::function<void()> at_shutdown, std::function<void(QtRuntime&)> prepare_window = {});
+                   std::function<void()> at_shutdown, std::function<void()> before_start = {},
+                   std::function<void(QtRuntime&)> prepare_window = {});
 
 }  // namespace zeno

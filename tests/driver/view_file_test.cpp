@@ -48,9 +48,9 @@ struct ViewCase {
   double center_y = 0.11300779474;
   float magnification = 0.9f;  // negative: the magnification ceiling divided by -magnification
   // A deep view when `deep_magnification` is not empty.
-  std::string deep_x;
-  std::string deep_y;
-  std::string deep_magnification;
+  std::string deep_x{};
+  std::string deep_y{};
+  std::string deep_magnification{};
   int32_t iterations = 0;
 };
 
@@ -216,6 +216,18 @@ TEST(ViewText, HandWrittenViewsMayOmitWhatHasADefault) {
   EXPECT_TRUE(r.view->picture_name.empty());
 }
 
+// A value longer than a dialog box holds is read with all its digits: the
+// exponent at its end counts.
+TEST(ViewText, LongValuesAreReadWhole) {
+  const std::string hundred = "1." + std::string(130, '0') + "e2";
+  const ViewReading r = read_view("ZenoPlot view 1\nsize = 640x480\ncolors = 236\nalgorithm = escape\n"
+                                  "center-x = -0.75" + std::string(150, '0') + "1\ncenter-y = 0.1\n"
+                                  "magnification = " + hundred + "\n");
+  ASSERT_TRUE(r.view) << r.error;
+  EXPECT_EQ(r.view->params.magnification, 100.0f);
+  EXPECT_EQ(r.view->params.center_x, -0.75);
+}
+
 TEST(ViewText, UnknownKeysAreSkippedWithAWarningNamingTheLine) {
   std::string text = write_view(CaseParameters{});
   text += "zoom = 3\n";
@@ -264,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "magnification = 2e13\n",
                 "line 7: magnification = 2e13: allowed: a number from 0.125 to 1.4073749e+13"},
         BadText{"border_width_out_of_range", good + "border = on\nborder-width = 2\n",
-                "line 9: border-width = 2: allowed: a number of at most 1.5"},
+                "line 9: border-width = 2: allowed: a number from -99.99 to 1.5"},
         BadText{"not_a_number", "ZenoPlot view 1\nsize = 800x600\ncolors = 236\nalgorithm = escape\n"
                                 "center-x = -0.75\ncenter-y = one\nmagnification = 2\n",
                 "line 6: center-y = one: allowed: a number from -1.5 to 1.5"},
@@ -460,7 +472,7 @@ TEST(ViewFiles, BadFilesGiveOneClearLineEach) {
                         Want{"empty.zeno", "empty: a view begins with \"ZenoPlot view 1\""},
                         Want{"version.zeno", "line 1: view format version 7; this ZenoPlot reads version 1"},
                         Want{"twice.zeno", "line 8: colors given twice (first on line 3)"},
-                        Want{"range.zeno", "line 9: border-width = 9: allowed: a number of at most 1.5"},
+                        Want{"range.zeno", "line 9: border-width = 9: allowed: a number from -99.99 to 1.5"},
                         Want{"missing.zeno", "cannot be opened"}}) {
     const ViewReading r = read_view_file((dir / w.file).string());
     EXPECT_EQ(r.error, w.error) << w.file;

@@ -12,12 +12,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "../driver/test_support.hpp"
+#include "driver/picture_export.hpp"
 #include "driver/png_file.hpp"
 #include "driver/view_file.hpp"
 #include "support/param_name.hpp"
@@ -198,6 +201,7 @@ TEST_P(BadViewFile, IsRefusedWithOneLineAndNothingIsCreated) {
   test::write_text(files / "version.zeno", "ZenoPlot view 9\n" + good.substr(16));
   test::write_text(files / "twice.zeno", good + "size = 640x480\n");
   test::write_text(files / "range.zeno", good.substr(0, good.size() - 18) + "magnification = 1e15\n");
+  test::write_text(files / "escape.zeno", good + "border = \x1b[2J\n");
 
   TempDir out;
   const std::string path = (files / GetParam().file).string();
@@ -218,7 +222,68 @@ INSTANTIATE_TEST_SUITE_P(
                       BadView{"key_twice", "twice.zeno", "line 8: size given twice (first on line 2)"},
                       BadView{"out_of_range", "range.zeno",
                               "line 7: magnification = 1e15: allowed: a number from 0.125 to 1.4073749e+13"},
+                      BadView{"control_characters", "escape.zeno",
+                              "line 8: border = \\x1b[2J: allowed: on or off"},
                       BadView{"missing", "missing.zeno", "cannot be opened"}),
+    test::ParamName());
+
+// What may already be under the PNG's name.
+struct PngName {
+  std::string name;
+  std::function<void(const fs::path& png, const fs::path& outside)> make;
+  std::string refused;  // why it is not replaced; "" when it is
+};
+
+void PrintTo(const PngName& c, std::ostream* os) { *os << c.name; }
+
+class PngNameTaken : public ::testing::TestWithParam<PngName> {};
+
+// The PNG is made as the picture file is: it takes its name only when whole,
+// replaces nothing but a regular file of one name, never writes through a
+// link, and leaves no hidden file; a refusal keeps the picture.
+TEST_P(PngNameTaken, ThePngReplacesOnlyARegularFileOfOneName) {
+  const PngName& c = GetParam();
+  TempDir dir, elsewhere;
+  const fs::path png = dir / "ZENOPIC0.PNG";
+  const fs::path outside = elsewhere / "precious";
+  test::write_text(outside, "precious");
+  c.make(png, outside);
+  std::set<std::string> before = dir.names();
+
+  const Outcome r = render({"--size", "640x480", "--png"}, dir.path());
+  const fs::path bmp = dir / "ZENOPIC0.BMP";
+  EXPECT_EQ(test::read_text(outside), "precious");
+  before.insert({"ZENOPIC0.BMP", "ZENOPLOT.TXT"});
+  EXPECT_EQ(dir.names(), before);  // no hidden or partial file
+  ASSERT_TRUE(fs::is_regular_file(bmp));
+  EXPECT_EQ(read_picture_file(bmp.string()).width, 640);
+  if (c.refused.empty()) {
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, bmp.string() + "\n" + png.string() + "\n");
+    EXPECT_TRUE(read_png_view_text(png.string()).text) << "the PNG was not replaced";
+  } else {
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, bmp.string() + "\n");
+    EXPECT_EQ(r.err, "zenoplot-render: " + png.string() + ": not overwritten: " + c.refused +
+                         "; the PNG only replaces a regular file of one name (the picture " + bmp.string() +
+                         " is complete and kept)\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, PngNameTaken,
+    ::testing::Values(
+        PngName{"an_old_png", [](const fs::path& png, const fs::path&) { test::write_text(png, "old"); }, ""},
+        PngName{"a_link_out_of_the_directory",
+                [](const fs::path& png, const fs::path& outside) { fs::create_symlink(outside, png); },
+                "it is a symbolic link"},
+        PngName{"a_dangling_link",
+                [](const fs::path& png, const fs::path& outside) { fs::create_symlink(outside.string() + "-not", png); },
+                "it is a symbolic link"},
+        PngName{"a_hard_link", [](const fs::path& png, const fs::path& outside) { fs::create_hard_link(outside, png); },
+                "it has other names (hard links)"},
+        PngName{"a_directory", [](const fs::path& png, const fs::path&) { fs::create_directory(png); },
+                "it is not a regular file"}),
     test::ParamName());
 
 }  // namespace
