@@ -46,6 +46,8 @@ void Surface::reset(int w, int h, int colour_count, uint32_t fill) {
   dirty = QRect(0, 0, width(), height());
   extent = QRect();
   resized = true;
+  box.reset();
+  box_dirty = true;
 }
 
 void Surface::touched(int x1, int y1, int x2, int y2) {

@@ -10,9 +10,11 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/canvas.hpp"
+#include "platform/status.hpp"
 
 namespace zeno {
 
@@ -43,19 +45,21 @@ struct Surface {
   uint32_t background = 0;          // what clear_screen fills with
   std::string title;
   QRect dirty;                      // changed since the last present
-  QRect extent;                     // drawn since the window was (re)made
+  QRect extent;                     // drawn since the window was (re)made or cleared
   bool palette_dirty = true;
   bool resized = true;
+  // The zoom box's marks over the picture: shown with the picture, never
+  // part of it.
+  std::optional<ZoomBoxReport> box;
+  bool box_dirty = false;
 
-  // Cleared when the window is closed (read by waits without the canvas mutex).
+  // Cleared when the window is closed (read without the canvas mutex).
   std::atomic<bool> open{true};
-  // Palette loads made and shown; a load waits until the previous is shown.
-  std::atomic<uint64_t> palette_loads{0};
-  std::atomic<uint64_t> palette_shown{0};
 
-  // User-interface thread only.
+  // User-interface thread only: what the last present took.
   QImage shown;                     // RGB32, what the view paints
   QRect shown_extent;
+  std::optional<ZoomBoxReport> shown_box;
   QPointer<SurfaceView> view;
 
   int width() const { return canvas.width(); }

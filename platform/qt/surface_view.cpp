@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/qt/box_marks.hpp"
 #include "platform/runtime.hpp"
 
 namespace zeno {
@@ -24,6 +25,9 @@ int key_state(const QMouseEvent* e) {
   return state;
 }
 
+// Around the picture, where the widget is larger than it.
+const QColor margin_colour(64, 64, 64);
+
 }  // namespace
 
 SurfaceView::SurfaceView(std::shared_ptr<Surface> surface, QWidget* parent)
@@ -33,9 +37,11 @@ SurfaceView::SurfaceView(std::shared_ptr<Surface> surface, QWidget* parent)
   setMouseTracking(true);
 }
 
-QSize SurfaceView::sizeHint() const {
+QSize SurfaceView::picture_size() const {
   return surface_->shown.isNull() ? QSize(640, 480) : surface_->shown.size();
 }
+
+QSize SurfaceView::sizeHint() const { return picture_size(); }
 
 void SurfaceView::set_fit(bool fit) {
   fit_ = fit;
@@ -45,48 +51,88 @@ void SurfaceView::set_fit(bool fit) {
   } else {
     setFixedSize(sizeHint());
   }
+  updateGeometry();
   update();
 }
 
-void SurfaceView::shown_changed(const QRect& area, bool resized) {
-  if (resized && !fit_) setFixedSize(sizeHint());
-  if (fit_ || resized) {
+void SurfaceView::shown_changed(const QRect& area, bool resized, bool box_changed) {
+  if (resized) {
+    if (!fit_) setFixedSize(sizeHint());
+    updateGeometry();
     update();
-  } else {
-    update(area);
+    return;
+  }
+  const Placement at = placement();
+  if (!area.isEmpty()) {
+    if (at.scale == 1.0)
+      update(area.translated(at.origin.toPoint()));
+    else
+      update(QRectF(at.origin + QPointF(area.topLeft()) * at.scale, QSizeF(area.size()) * at.scale)
+                 .toAlignedRect()
+                 .adjusted(-1, -1, 1, 1));
+  }
+  if (box_changed) {
+    update(marks_);
+    marks_ = box_marks_area(surface_->shown_box);
+    update(marks_);
+  } else if (!area.isEmpty() && surface_->shown_box &&
+             !surface_->shown_box->drawn_whole(picture_size().width(), picture_size().height())) {
+    update(marks_);  // the map of a zoom out shows the picture too
   }
 }
 
-double SurfaceView::scale() const {
-  if (!fit_ || surface_->shown.isNull()) return 1.0;
-  // Fit what has been drawn (the picture starts at pixel 0, 0), or the
-  // whole window when nothing has been drawn yet.
-  QSize content = surface_->shown.size();
-  const QRect& e = surface_->shown_extent;
-  if (!e.isEmpty()) content = QSize(e.right() + 1, e.bottom() + 1);
-  const double s = std::min(static_cast<double>(width()) / content.width(),
-                            static_cast<double>(height()) / content.height());
-  return s > 0 ? s : 1.0;
+SurfaceView::Placement SurfaceView::placement() const {
+  const QSize picture = picture_size();
+  if (!fit_ || picture.isEmpty()) return {1.0, QPointF(0, 0)};
+  const double s = std::min(static_cast<double>(width()) / picture.width(),
+                            static_cast<double>(height()) / picture.height());
+  if (!(s > 0)) return {1.0, QPointF(0, 0)};
+  // Whole screen pixels for the origin, so that at scale 1 a picture pixel
+  // is exactly a screen pixel.
+  const QPointF origin(std::floor((width() - picture.width() * s) / 2),
+                       std::floor((height() - picture.height() * s) / 2));
+  return {s, origin};
 }
 
 QPoint SurfaceView::to_picture(QPointF position) const {
-  const double s = scale();
-  return QPoint(static_cast<int>(std::floor(position.x() / s)), static_cast<int>(std::floor(position.y() / s)));
+  const Placement at = placement();
+  return QPoint(static_cast<int>(std::floor((position.x() - at.origin.x()) / at.scale)),
+                static_cast<int>(std::floor((position.y() - at.origin.y()) / at.scale)));
+}
+
+bool SurfaceView::on_picture(QPoint pixel) const {
+  const QSize picture = picture_size();
+  return pixel.x() >= 0 && pixel.y() >= 0 && pixel.x() < picture.width() && pixel.y() < picture.height();
+}
+
+QRect SurfaceView::box_marks_area(const std::optional<ZoomBoxReport>& box) const {
+  if (!box) return {};
+  const Placement at = placement();
+  return zeno::box_marks_area(PicturePlacement{at.scale, at.origin, picture_size()}, *box);
 }
 
 void SurfaceView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QImage& image = surface_->shown;
-  if (!fit_) {
-    painter.fillRect(event->rect(), Qt::darkGray);
-    painter.drawImage(event->rect().topLeft(), image, event->rect());
-    return;
+  const Placement at = placement();
+  const QRectF shown(at.origin, QSizeF(picture_size()) * at.scale);
+  // The margins around the picture.
+  const QRegion margins = QRegion(event->rect()) - QRegion(shown.toAlignedRect());
+  for (const QRect& r : margins) painter.fillRect(r, margin_colour);
+  if (!image.isNull()) {
+    if (at.scale == 1.0) {
+      const QPoint origin = at.origin.toPoint();
+      const QRect part = event->rect().translated(-origin) & image.rect();
+      painter.drawImage(part.topLeft() + origin, image, part);
+    } else {
+      painter.setRenderHint(QPainter::SmoothPixmapTransform, at.scale < 1.0);
+      painter.drawImage(shown, image);
+    }
   }
-  painter.fillRect(rect(), Qt::darkGray);
-  const double s = scale();
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, s < 1.0);
-  painter.scale(s, s);
-  painter.drawImage(0, 0, image);
+  if (surface_->shown_box) {
+    paint_box_marks(painter, PicturePlacement{at.scale, at.origin, picture_size()}, *surface_->shown_box, image);
+    marks_ = box_marks_area(surface_->shown_box);
+  }
 }
 
 void SurfaceView::report(QMouseEvent* event, int code) {
@@ -95,6 +141,8 @@ void SurfaceView::report(QMouseEvent* event, int code) {
 }
 
 void SurfaceView::mousePressEvent(QMouseEvent* event) {
+  // Only a press on the picture is the program's; one beside it is nobody's.
+  if (!on_picture(to_picture(event->position()))) return;
   if (event->button() == Qt::LeftButton) report(event, mouse_left_down);
   if (event->button() == Qt::RightButton) report(event, mouse_right_down);
 }
