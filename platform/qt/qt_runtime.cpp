@@ -161,16 +161,22 @@ void QtRuntime::remap_palette(const uint32_t* colors, int count) {
   const std::shared_ptr<Surface> s = windows_->palette_target();
   if (!s) return;
   if (!logic_->on_ui_thread()) {
-    // Loads follow each other at a steady pace, whatever the screen shows
-    // of them; the presenter shows the latest with its next frame.
-    const auto due = last_palette_ + std::chrono::milliseconds(palette_load_interval_ms);
+    // Loads keep a steady pace, one every palette_load_interval_ms, however
+    // many of them the screen shows (the presenter shows the latest with its
+    // next frame). A load may come early by up to one frame, so that the
+    // loads of a frame come together and the logic thread sleeps once per
+    // frame, not once per load; after a pause the pace starts afresh.
+    using std::chrono::milliseconds;
     const auto now = std::chrono::steady_clock::now();
-    if (due > now) {
-      const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - now);
+    const milliseconds frame(palette_frame_interval_ms);
+    if (now > next_palette_ + frame) {
+      next_palette_ = now;
+    } else if (next_palette_ - now > frame) {
+      const auto wait = std::chrono::ceil<milliseconds>(next_palette_ - now);
       logic_->wait_for([] { return false; }, static_cast<int>(wait.count()));
       gate();
     }
-    last_palette_ = std::chrono::steady_clock::now();
+    next_palette_ += milliseconds(palette_load_interval_ms);
   }
   windows_->load_palette(*s, colors, count);
   presenter_->request_present(true);

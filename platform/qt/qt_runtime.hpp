@@ -155,7 +155,7 @@ class QtRuntime : public QObject, public Runtime {
   std::string about_;  // user-interface thread
   std::atomic<bool> wrote_lines_{false};
   std::atomic<bool> box_marked_{false};                 // the picture window shows a zoom box's marks
-  std::chrono::steady_clock::time_point last_palette_;  // logic thread
+  std::chrono::steady_clock::time_point next_palette_;  // logic thread: when the next load is due
 };
 
 }  // namespace zeno

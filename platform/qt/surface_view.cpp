@@ -1,11 +1,14 @@
 #include "platform/qt/surface_view.hpp"
 
+#include <QBackingStore>
 #include <QKeyEvent>
+#include <QPaintEngine>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/qt/box_marks.hpp"
 #include "platform/runtime.hpp"
@@ -53,6 +56,12 @@ void SurfaceView::set_fit(bool fit) {
   }
   updateGeometry();
   update();
+}
+
+void SurfaceView::set_moving(bool moving) {
+  if (moving == moving_) return;
+  moving_ = moving;
+  if (!moving_ && placement().scale < 1.0) update();
 }
 
 void SurfaceView::shown_changed(const QRect& area, bool resized, bool box_changed) {
@@ -111,26 +120,60 @@ QRect SurfaceView::box_marks_area(const std::optional<ZoomBoxReport>& box) const
   return zeno::box_marks_area(PicturePlacement{at.scale, at.origin, picture_size()}, *box);
 }
 
+bool SurfaceView::paint_straight(QPainter& painter, const QRegion& region, QPoint origin) {
+  if (surface_->shown_direct) return false;
+  QBackingStore* store = backingStore();
+  QPaintEngine* engine = painter.paintEngine();
+  QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
+  if (device == nullptr || engine == nullptr || engine->paintDevice() != device ||
+      device->devType() != QInternal::Image)
+    return false;
+  auto* target = static_cast<QImage*>(device);
+  const QImage::Format format = target->format();
+  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+      format != QImage::Format_ARGB32_Premultiplied)
+    return false;
+  const QTransform to_device = painter.deviceTransform();
+  if (target->devicePixelRatio() != 1.0 || to_device.type() > QTransform::TxTranslate) return false;
+  // Picture pixel (x, y) lands on target pixel (x, y) + at.
+  const QPoint at = origin + QPoint(qRound(to_device.dx()), qRound(to_device.dy()));
+  const QRect picture(QPoint(0, 0), picture_size());
+  const QRect target_part = target->rect().translated(-at);
+  // The painter paints into this very buffer already; it must not be
+  // detached from it.
+  auto* bits = const_cast<uchar*>(std::as_const(*target).constBits());
+  for (const QRect& r : region) {
+    const QRect part = r.translated(-origin) & picture & target_part;
+    if (!part.isEmpty()) surface_->write_rgb(part, bits, target->bytesPerLine(), at);
+  }
+  return true;
+}
+
 void SurfaceView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  const QImage& image = surface_->shown;
   const Placement at = placement();
   const QRectF shown(at.origin, QSizeF(picture_size()) * at.scale);
   // The margins around the picture.
   const QRegion margins = QRegion(event->rect()) - QRegion(shown.toAlignedRect());
   for (const QRect& r : margins) painter.fillRect(r, margin_colour);
-  if (!image.isNull()) {
+  if (!surface_->shown.isNull()) {
     if (at.scale == 1.0) {
       const QPoint origin = at.origin.toPoint();
-      const QRect part = event->rect().translated(-origin) & image.rect();
-      painter.drawImage(part.topLeft() + origin, image, part);
+      if (!paint_straight(painter, event->region(), origin)) {
+        const QImage& image = surface_->shown_image();
+        for (const QRect& r : event->region()) {
+          const QRect part = r.translated(-origin) & image.rect();
+          painter.drawImage(part.topLeft() + origin, image, part);
+        }
+      }
     } else {
-      painter.setRenderHint(QPainter::SmoothPixmapTransform, at.scale < 1.0);
-      painter.drawImage(shown, image);
+      painter.setRenderHint(QPainter::SmoothPixmapTransform, at.scale < 1.0 && !moving_);
+      painter.drawImage(shown, surface_->shown_image());
     }
   }
   if (surface_->shown_box) {
-    paint_box_marks(painter, PicturePlacement{at.scale, at.origin, picture_size()}, *surface_->shown_box, image);
+    paint_box_marks(painter, PicturePlacement{at.scale, at.origin, picture_size()}, *surface_->shown_box,
+                    surface_->shown_image());
     marks_ = box_marks_area(surface_->shown_box);
   }
 }

@@ -8,6 +8,7 @@
 // happen (a drag may leave the picture), in picture pixels either way.
 
 #include <QImage>
+#include <QPainter>
 #include <QPointF>
 #include <QRect>
 #include <QScrollArea>
@@ -36,6 +37,9 @@ class SurfaceView : public QWidget {
   // Scaled to the widget (true) or at one picture pixel per screen pixel.
   void set_fit(bool fit);
   bool fit() const { return fit_; }
+  // While the colours move (colour cycling) a shrunk picture is scaled by
+  // nearest pixel, which is quick; standing still, smoothly.
+  void set_moving(bool moving);
   // The surface's shown image changed in `area` (picture pixels).
   void shown_changed(const QRect& area, bool resized, bool box_changed);
   // Where the picture lies in the widget and how large a picture pixel is.
@@ -48,7 +52,8 @@ class SurfaceView : public QWidget {
   // the picture).
   QPoint to_picture(QPointF position) const;
   bool on_picture(QPoint pixel) const;
-  const QImage& image() const { return surface_->shown; }
+  // The picture as shown (without the marks).
+  const QImage& image() { return surface_->shown_image(); }
   QSize picture_size() const;
   QSize sizeHint() const override;
 
@@ -65,11 +70,16 @@ class SurfaceView : public QWidget {
 
  private:
   void report(QMouseEvent* event, int code);
+  // Paints the picture's pixels in `region` at one to one straight from its
+  // colour indices into the window's backing store, in one pass; false when
+  // the painter does not paint there (a grab, a scaled screen).
+  bool paint_straight(QPainter& painter, const QRegion& region, QPoint origin);
   // The widget area the zoom box's marks cover, for repainting.
   QRect box_marks_area(const std::optional<ZoomBoxReport>& box) const;
 
   std::shared_ptr<Surface> surface_;
   bool fit_ = true;
+  bool moving_ = false;
   QRect marks_;  // where the marks were last painted
 };
 

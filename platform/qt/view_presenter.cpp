@@ -38,6 +38,12 @@ ViewPresenter::ViewPresenter(FrameWindow& frame, UnitWindows& windows, TaskBridg
   frame_timer_.setSingleShot(true);
   frame_timer_.setTimerType(Qt::PreciseTimer);
   connect(&frame_timer_, &QTimer::timeout, this, &ViewPresenter::present_all);
+  still_timer_.setSingleShot(true);
+  still_timer_.setInterval(still_after_ms);
+  connect(&still_timer_, &QTimer::timeout, this, [this] {
+    for (const auto& s : windows_.all())
+      if (SurfaceView* view = s->view) view->set_moving(false);
+  });
   clock_.start();
 }
 
@@ -137,10 +143,13 @@ void ViewPresenter::show_if_drawn(Surface& s) {
     window->hide();
     return;
   }
+  // Appearing, it is what the program wants seen: in front, with the
+  // keyboard (the help page waits for a key).
   fit_window(s);
   window->show();
   frame_.area()->setActiveSubWindow(window);
   window->raise();
+  s.view->setFocus();
 }
 
 void ViewPresenter::destroy_view(const std::shared_ptr<Surface>& s) {
@@ -166,10 +175,54 @@ void ViewPresenter::present_all() {
   frame_timer_.stop();
   present_requested_.store(false);
   const bool palette = palette_requested_.exchange(false);
-  for (const auto& s : windows_.all()) present(*s);
+  for (const auto& s : windows_.all()) {
+    if (palette && s->view) s->view->set_moving(true);
+    present(*s);
+  }
   last_frame_ms_ = clock_.elapsed();
-  if (palette) last_palette_frame_ms_ = last_frame_ms_;
+  if (palette) {
+    last_palette_frame_ms_ = last_frame_ms_;
+    still_timer_.start();
+  }
 }
+
+namespace {
+
+// Pixels of the canvas in `area` into the shown image, through the palette.
+void convert_from_canvas(Surface& s, const QRect& area) {
+  const uint32_t* pixels = s.canvas.pixels().data();
+  const auto stride = static_cast<std::size_t>(s.width());
+  const QRgb* lut = s.shown_palette.data();
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    const uint32_t* src = pixels + static_cast<std::size_t>(y) * stride;
+    auto* dst = reinterpret_cast<QRgb*>(s.shown.scanLine(y));
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const uint32_t v = src[x];
+      dst[x] = v & direct_color ? to_qrgb(v) : lut[v & 0xFF];
+    }
+  }
+}
+
+// The canvas's indices in `area` into the presenter's copy; false (copy
+// unfinished) at the first direct colour.
+bool copy_indices(Surface& s, const QRect& area) {
+  const uint32_t* pixels = s.canvas.pixels().data();
+  const auto stride = static_cast<std::size_t>(s.width());
+  const int left = area.left(), right = area.right();
+  uint32_t seen = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    const uint32_t* src = pixels + static_cast<std::size_t>(y) * stride;
+    uint8_t* dst = s.shown_indices.data() + static_cast<std::size_t>(y) * stride;
+    for (int x = left; x <= right; ++x) {
+      seen |= src[x];
+      dst[x] = static_cast<uint8_t>(src[x]);
+    }
+    if (seen & direct_color) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 void ViewPresenter::present(Surface& s) {
   QRect area;
@@ -180,22 +233,28 @@ void ViewPresenter::present(Surface& s) {
     const QRect full(0, 0, s.width(), s.height());
     if (s.resized || s.shown.size() != full.size()) {
       s.shown = QImage(full.size(), QImage::Format_RGB32);
+      s.shown_indices.assign(static_cast<std::size_t>(full.width()) * static_cast<std::size_t>(full.height()), 0);
+      s.shown_direct = false;
+      s.shown_stale = QRect();
       s.resized = false;
       resized = true;
     }
-    area = resized || s.palette_dirty ? full : s.dirty & full;
+    const QRect drawn = resized ? full : s.dirty & full;
+    area = resized || s.palette_dirty ? full : drawn;
     if (!area.isEmpty()) {
-      QRgb lut[256];
-      for (int i = 0; i < 256; ++i) lut[i] = to_qrgb(s.palette[static_cast<std::size_t>(i)]);
-      const uint32_t* pixels = s.canvas.pixels().data();
-      const auto stride = static_cast<std::size_t>(s.width());
-      for (int y = area.top(); y <= area.bottom(); ++y) {
-        const uint32_t* src = pixels + static_cast<std::size_t>(y) * stride;
-        auto* dst = reinterpret_cast<QRgb*>(s.shown.scanLine(y));
-        for (int x = area.left(); x <= area.right(); ++x) {
-          const uint32_t v = src[x];
-          dst[x] = v & direct_color ? to_qrgb(v) : lut[v & 0xFF];
-        }
+      for (std::size_t i = 0; i < s.shown_palette.size(); ++i) s.shown_palette[i] = to_qrgb(s.palette[i]);
+      if (!s.shown_direct && !drawn.isEmpty() && !copy_indices(s, drawn)) {
+        s.shown_direct = true;
+        area = full;
+      }
+      if (s.shown_direct) {
+        // Direct colours: converted from the canvas itself, under its lock.
+        convert_from_canvas(s, area);
+        s.shown_stale = QRect();
+      } else {
+        // Indices only: shown as they are painted, without holding up the
+        // logic thread's drawing.
+        s.shown_stale |= area;
       }
     }
     s.dirty = QRect();

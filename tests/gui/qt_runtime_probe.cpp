@@ -37,7 +37,7 @@ int QtRuntimeProbe::pixel(int unit, int x, int y) const {
 QRgb QtRuntimeProbe::shown_pixel(int unit, int x, int y) const {
   const std::shared_ptr<Surface> s = rt_.windows_->find(unit);
   if (!s || !s->shown.valid(x, y)) return 0;
-  return s->shown.pixel(x, y);
+  return s->shown_image().pixel(x, y);
 }
 
 int QtRuntimeProbe::active_unit() const { return rt_.windows_->active_unit(); }

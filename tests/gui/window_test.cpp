@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -196,9 +197,23 @@ TEST_F(WindowTest, PictureWindowIsAsLargeAsItsPictureWithoutScrollBars) {
   ASSERT_NE(scroll, nullptr);
   EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
   EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
-  // The picture is shown pixel for pixel.
-  const QImage on_screen = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  EXPECT_EQ(on_screen.pixel(123, 45), probe().shown_pixel(picture_unit, 123, 45));
+  // The picture is shown pixel for pixel, on the screen (painted straight
+  // from its colour indices) as in a grab of the view.
+  const QImage grabbed = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage screen = rt->frame()->screen()->grabWindow(rt->frame()->winId()).toImage();
+  for (const QPoint p : {QPoint(0, 0), QPoint(123, 45), QPoint(399, 299)}) {
+    const QRgb picture = probe().shown_pixel(picture_unit, p.x(), p.y());
+    EXPECT_EQ(grabbed.pixel(p), picture);
+    EXPECT_EQ(screen.pixel(view->mapTo(rt->frame(), p)), picture);
+  }
+  // A new palette reaches the screen with the next frame.
+  std::vector<uint32_t> palette(256, 0x0000FF);
+  gw_remap_palette(palette.data(), 256);
+  settle();
+  EXPECT_TRUE(eventually([&] {
+    const QImage now = rt->frame()->screen()->grabWindow(rt->frame()->winId()).toImage();
+    return now.pixel(view->mapTo(rt->frame(), QPoint(123, 45))) == qRgb(255, 0, 0);
+  }));
 }
 
 TEST_F(WindowTest, APictureLargerThanTheFrameIsShrunkToFitUnlessShownAtActualSize) {
@@ -409,6 +424,8 @@ TEST_F(WindowTest, DefaultWindowAppearsOnlyOnceSomethingIsDrawnInIt) {
   settle();
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(rt->frame()->findChild<QMdiArea*>()->activeSubWindow(), window);
+  EXPECT_TRUE(eventually([&] { return probe().view(default_unit)->hasFocus(); }))
+      << "the keyboard goes to the help page, which waits for a key";
 
   // Configured anew (the next case's size), it is empty again and goes.
   config.x_pixels = 800;
