@@ -80,7 +80,10 @@ void FrameWindow::block_input(bool blocked) {
 }
 
 void FrameWindow::add_item(FrameMenu m, QAction* action) {
-  if (m == FrameMenu::state || action == nullptr) return;
+  if (m == FrameMenu::state || action == nullptr) {
+    delete action;
+    return;
+  }
   const int i = static_cast<int>(m) - 1;
   QMenu* target = menus_[i];
   action->setParent(target);

@@ -62,7 +62,8 @@ class FrameWindow : public QMainWindow {
   // the program's through gw_add_menu_item): the added items of a menu stay
   // together, in the order added, set apart from the runtime's items by a
   // separator: in File above Exit, in Window above the list of windows,
-  // elsewhere at the end. The frame takes the action.
+  // elsewhere at the end. The frame takes the action (and deletes one meant
+  // for the State menu).
   void add_item(FrameMenu m, QAction* action);
 
  signals:

@@ -5,6 +5,7 @@
 // in it, and the dialog's marks on the values validation changed.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -493,6 +494,29 @@ TEST_F(WindowTest, HelpStaysReachableWhileTheDialogIsUp) {
   EXPECT_FALSE(frame.area()->isEnabled());
   QTest::mouseClick(view->control(ctl::exit), Qt::LeftButton);
   EXPECT_TRUE(eventually([&] { return !rt->program_running(); }));
+}
+
+// Items of the window's own that later features add to the frame's menus:
+// kept together, apart from the runtime's items, and the runtime's items
+// keep their places (File > Exit last, View's two modes first, the Window
+// menu's list of windows last).
+TEST_F(WindowTest, ItemsAddedToTheFrameMenusStayTogetherBesideTheRuntimesOwn) {
+  FrameWindow& frame = rt->frame_window();
+  const auto texts = [&](FrameMenu m) {
+    QStringList t;
+    for (QAction* a : frame.menu(m)->actions()) t << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return t;
+  };
+  frame.add_item(FrameMenu::file, new QAction("Open View..."));
+  frame.add_item(FrameMenu::file, new QAction("Export PNG..."));
+  frame.add_item(FrameMenu::view, new QAction("Back"));
+  frame.add_item(FrameMenu::window, new QAction("Arrange"));
+  frame.add_item(FrameMenu::state, new QAction("refused"));
+  EXPECT_EQ(texts(FrameMenu::file), QStringList({"Open View...", "Export PNG...", "-", "E&xit"}));
+  EXPECT_EQ(texts(FrameMenu::view), QStringList({"&Fit to Window", "&Actual Size", "-", "Back"}));
+  EXPECT_EQ(texts(FrameMenu::window), QStringList({"&Cascade", "&Tile", "-", "Arrange", "-"}));
+  EXPECT_EQ(texts(FrameMenu::state), QStringList({"&Pause"})) << "the State menu is the program's";
+  EXPECT_TRUE(frame.fit_action()->isChecked()) << "pictures are fitted unless Actual Size is chosen";
 }
 
 }  // namespace
