@@ -6,6 +6,9 @@
 //
 //   zeno_picture_bench [--views a,b,...] [--threads N] [--repeat R]
 //
+// Without --views it runs the four views without Border (the *_border views
+// repeat two of them with Border marking on).
+//
 // Both paths decide every pixel of the picture and nothing else (painting
 // and writing the file cost the same on either path and next to nothing);
 // every decision and the total are checked equal. The plain loop runs on a
@@ -17,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +45,7 @@ struct NamedView {
   double center_y;
   float magnification;
   const char* what;
+  bool border = false;
 };
 
 const NamedView named_views[] = {
@@ -48,6 +53,9 @@ const NamedView named_views[] = {
     {"boundary", 640, 480, -1.768778510238, -0.001738899448, 1.7592186e10f, "deep filaments, no interior"},
     {"interior", 640, 480, -0.5618416, 0.6769864, 7.0e4f, "period-11 minibrot at the ceiling"},
     {"interior93", 640, 480, -1.7687889447, -0.0017758242, 3.2e6f, "period-93 minibrot at the ceiling"},
+    {"default_border", 1280, 1024, -0.7454298994, 0.11300779474, 0.9f, "the start-up view with Border", true},
+    {"boundary_border", 640, 480, -1.768778510238, -0.001738899448, 1.7592186e10f, "deep filaments with Border",
+     true},
 };
 
 struct Picture {
@@ -55,34 +63,54 @@ struct Picture {
   int64_t total = 0;
 };
 
+// CPU time of the whole process: with one thread at work, that thread's.
+double process_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Wall-clock and CPU seconds of one run.
+struct Timing {
+  double wall = 1e300;
+  double cpu = 1e300;
+  void keep_best(const Timing& t) {
+    wall = std::min(wall, t.wall);
+    cpu = std::min(cpu, t.cpu);
+  }
+};
+
 double seconds_since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 // The plain sequential loop, on a thread lowered like the workers.
-double run_plain(const PictureJob& job, const std::vector<int>& order, Picture& out) {
-  double seconds = 0.0;
+Timing run_plain(const PictureJob& job, const std::vector<int>& order, Picture& out) {
+  Timing timing;
   std::thread t([&] {
     ensure_extended_precision();
     lower_thread_priority();
     out.rows.assign(order.size(), RowDecisions{});
     out.total = 0;
+    const double cpu0 = process_cpu_seconds();
     const auto t0 = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < order.size(); ++i) {
       decide_row(job, order[i], out.rows[i]);
       for (int c = 0; c < job.width; ++c) out.total += out.rows[i].iterations[static_cast<std::size_t>(c)];
     }
-    seconds = seconds_since(t0);
+    timing.wall = seconds_since(t0);
+    timing.cpu = process_cpu_seconds() - cpu0;
   });
   t.join();
-  return seconds;
+  return timing;
 }
 
 // The fast path: rows consumed in order as the render loop consumes them.
-double run_fast(RenderWorkers& workers, const PictureJob& job, const std::vector<int>& order, int threads,
+Timing run_fast(RenderWorkers& workers, const PictureJob& job, const std::vector<int>& order, int threads,
                 Picture& out) {
   out.rows.assign(order.size(), RowDecisions{});
   out.total = 0;
+  const double cpu0 = process_cpu_seconds();
   const auto t0 = std::chrono::steady_clock::now();
   {
     DecidedRows decided(workers, job, order, threads);
@@ -91,7 +119,10 @@ double run_fast(RenderWorkers& workers, const PictureJob& job, const std::vector
       for (int c = 0; c < job.width; ++c) out.total += out.rows[i].iterations[static_cast<std::size_t>(c)];
     }
   }
-  return seconds_since(t0);
+  Timing timing;
+  timing.wall = seconds_since(t0);
+  timing.cpu = process_cpu_seconds() - cpu0;
+  return timing;
 }
 
 bool same(const Picture& a, const Picture& b, int width) {
@@ -105,7 +136,7 @@ bool same(const Picture& a, const Picture& b, int width) {
 }
 
 bool wanted(const std::string& list, const char* name) {
-  if (list.empty()) return true;
+  if (list.empty()) return std::string(name).find("border") == std::string::npos;
   return ("," + list + ",").find(std::string(",") + name + ",") != std::string::npos;
 }
 
@@ -125,18 +156,22 @@ int main(int argc, char** argv) {
     } else if (arg == "--repeat" && i + 1 < argc) {
       repeat = std::max(1, std::atoi(argv[++i]));
     } else {
-      std::fprintf(stderr, "usage: %s [--views default,boundary,interior,interior93] [--threads N] [--repeat R]\n",
+      std::fprintf(stderr,
+                   "usage: %s [--views default,boundary,interior,interior93,default_border,boundary_border] "
+                   "[--threads N] [--repeat R]\n",
                    argv[0]);
       return 2;
     }
   }
   threads = worker_count(threads);
 
-  std::printf("%d worker threads, best of %d\n\n", threads, repeat);
+  std::printf("%d worker threads, best of %d; times are wall clock, \"cpu\" the CPU time of the plain thread and of\n"
+              "the one worker (steadier than wall-clock time while other work shares the machine)\n\n",
+              threads, repeat);
   std::printf("| view | size | limit | iterations | plain s | fast 1 thread s | fast %d threads s | ratio | "
-              "plain Mit/s | fast Mit/s | efficiency |\n",
+              "plain cpu s | fast 1 thread cpu s | cpu ratio | efficiency |\n",
               threads);
-  std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   std::fflush(stdout);
 
   RenderWorkers workers;
@@ -151,26 +186,29 @@ int main(int argc, char** argv) {
     s.params.center_y = v.center_y;
     s.params.magnification = v.magnification;
     set_algorithm(s.params, Algorithm::escape);
+    s.params.border_enabled = v.border;
+    s.params.border_width = 0.15f;
+    mark_border(s.params);
     derive_view(s.params, s.view);
     const PictureJob job = make_picture_job(s);
     const std::vector<int> order = row_order(v.height);
 
     Picture plain;
     Picture fast;
-    double plain_s = 1e300;
-    double one_s = 1e300;
-    double many_s = 1e300;
+    Timing plain_t;
+    Timing one_t;
+    Timing many_t;
     for (int r = 0; r < repeat; ++r) {
-      plain_s = std::min(plain_s, run_plain(job, order, plain));
-      one_s = std::min(one_s, run_fast(workers, job, order, 1, fast));
+      plain_t.keep_best(run_plain(job, order, plain));
+      one_t.keep_best(run_fast(workers, job, order, 1, fast));
       all_equal = all_equal && same(plain, fast, v.width);
-      many_s = std::min(many_s, run_fast(workers, job, order, threads, fast));
+      many_t.keep_best(run_fast(workers, job, order, threads, fast));
       all_equal = all_equal && same(plain, fast, v.width);
     }
-    const double total = static_cast<double>(plain.total);
-    std::printf("| %s (%s) | %dx%d | %d | %lld | %.3f | %.3f | %.3f | %.1f | %.1f | %.1f | %.2f |\n", v.name, v.what,
-                v.width, v.height, s.view.iteration_limit, static_cast<long long>(plain.total), plain_s, one_s, many_s,
-                plain_s / many_s, total / plain_s / 1e6, total / many_s / 1e6, one_s / (threads * many_s));
+    std::printf("| %s (%s) | %dx%d | %d | %lld | %.3f | %.3f | %.3f | %.1f | %.3f | %.3f | %.1f | %.2f |\n", v.name,
+                v.what, v.width, v.height, s.view.iteration_limit, static_cast<long long>(plain.total), plain_t.wall,
+                one_t.wall, many_t.wall, plain_t.wall / many_t.wall, plain_t.cpu, one_t.cpu, plain_t.cpu / one_t.cpu,
+                one_t.wall / (threads * many_t.wall));
     std::fflush(stdout);
   }
   std::printf("\n%s\n", all_equal ? "every decision and total equal on both paths"

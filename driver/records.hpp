@@ -14,6 +14,17 @@
 
 namespace zeno {
 
+// A view past the magnification ceiling, kept as the user gave it. Used only
+// while deep zoom is on; the binary64/binary32 fields of CaseParameters then
+// hold these texts rounded, for the layouts that show them.
+struct DeepSettings {
+  bool enabled = false;         // deep zoom on (View > Deep Zoom, or --deep)
+  std::string center_x;         // decimal texts with every digit the user gave
+  std::string center_y;
+  std::string magnification;    // decimal text, up to 1e4900
+  int32_t iteration_limit = 0;  // 0: the default rule for the depth
+};
+
 // The user's parameters for one picture. Survives from case to case.
 struct CaseParameters {
   std::string directory;                 // output directory as entered (blank-padded, directory_length)
@@ -31,6 +42,7 @@ struct CaseParameters {
   int32_t height = 600;
   int32_t last_color_index = 235;        // 15 or 235
   std::array<char, 2> screen_mode_code{'S', '2'};
+  DeepSettings deep;                     // deep zoom's own view, when it is on
 };
 
 // What derive_view computes for one picture.

@@ -6,13 +6,6 @@
 
 namespace zeno {
 
-namespace {
-
-// The escape threshold for |z|^2, held as a binary32 value.
-constexpr float escape_threshold = 1000000.0f;
-
-}  // namespace
-
 void iterate_point(double c_re, double c_im, int32_t iteration_limit, int32_t& iteration_count,
                    float& escape_value, float& final_angle, int32_t output_mode) {
   // Every computing thread works in extended precision; a thread that has
@@ -22,25 +15,16 @@ void iterate_point(double c_re, double c_im, int32_t iteration_limit, int32_t& i
 
   const long double cr = c_re;
   const long double ci = c_im;
-  const long double threshold = escape_threshold;
-  long double x = cr;
-  long double y = ci;
-  long double xx = x * x;
-  long double yy = y * y;
+  Iterate z = start_iterate(cr, ci);
   long double modulus2 = 0.0L;
   uint16_t count = 0;
   uint16_t remaining = static_cast<uint16_t>(iteration_limit);
   bool escaped = false;
   for (;;) {
     ++count;
-    const long double next_x = (xx - yy) + cr;
-    const long double next_y = 2.0L * (x * y) + ci;
-    x = next_x;
-    y = next_y;
-    xx = x * x;
-    yy = y * y;
-    modulus2 = xx + yy;
-    if (modulus2 > threshold) {
+    iteration_step(z, cr, ci);
+    modulus2 = squared_modulus(z);
+    if (beyond_threshold(modulus2)) {
       escaped = true;
       break;
     }
@@ -49,7 +33,7 @@ void iterate_point(double c_re, double c_im, int32_t iteration_limit, int32_t& i
     }
   }
   iteration_count = count;
-  report_point(escaped, count, modulus2, x, y, output_mode, escape_value, final_angle);
+  report_point(escaped, count, modulus2, z.x, z.y, output_mode, escape_value, final_angle);
 }
 
 void report_point(bool escaped, int32_t count, long double modulus2, long double x, long double y,
@@ -79,23 +63,19 @@ void report_point(bool escaped, int32_t count, long double modulus2, long double
 long double boundary_distance(double c_re, double c_im, int32_t n) {
   const long double cr = c_re;
   const long double ci = c_im;
-  long double x = cr;
-  long double y = ci;
+  // z runs through exactly the kernel's iterates; dz/dc starts at 1.
+  Iterate z = start_iterate(cr, ci);
   long double dr = 1.0L;
   long double di = 0.0L;
   for (int32_t pass = 0; pass < n; ++pass) {
-    const long double next_dr = 2.0L * (dr * x - di * y) + 1.0L;
-    const long double next_di = 2.0L * (di * x + dr * y);
-    const long double xx = x * x;
-    const long double yy = y * y;
-    const long double next_x = (xx - yy) + cr;
-    const long double next_y = 2.0L * (x * y) + ci;
+    // The derivative from the iterate before the pass.
+    const long double next_dr = 2.0L * (dr * z.x - di * z.y) + 1.0L;
+    const long double next_di = 2.0L * (di * z.x + dr * z.y);
+    iteration_step(z, cr, ci);
     dr = next_dr;
     di = next_di;
-    x = next_x;
-    y = next_y;
   }
-  const long double r2 = x * x + y * y;
+  const long double r2 = squared_modulus(z);
   const long double s = dr * dr + di * di;
   return sqrtl(r2 / s) * logl(r2);
 }

@@ -3,196 +3,230 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <limits>
 
 #include "engine/fpu.hpp"
 #include "engine/kernel.hpp"
+#include "engine/kernel_certificate.hpp"
 
 namespace zeno {
 
 namespace {
 
 constexpr int lanes = 3;
-constexpr float escape_threshold = 1000000.0f;
 
-// Why the deferred test is exact. Once |z|^2 > 10^6, |z| > 1000 and the next
-// iterate has |z^2 + c| >= |z|^2 - |c| > |z| as long as |c| is far below
-// 10^6: an escaped orbit stays escaped (or overflows to infinity or NaN,
-// which the test also treats as escaped), so the iterate at the end of a
+// The deferred escape test is exact (docs/engine.md): once |z|^2 > 10^6 the
+// next iterate has |z^2 + c| >= |z|^2 - |c| > |z| as long as |c| is far below
+// 10^6, so an escaped orbit stays escaped and the iterate at the end of a
 // block is beyond the threshold exactly when some pass inside the block
-// escaped. Points with a larger c take the reference loop.
+// escaped. The bound on c also keeps every value of a block finite. Points
+// with a larger c take the plain loop.
 constexpr double largest_fast_c = 1024.0;
 
-// Blocks between two looks at the cancellation flag (4096 passes).
+// Passes every point makes in the plain loop before it takes a lane.
+constexpr int32_t plain_first_passes = 18;
+
+// Blocks between two looks at the cancellation flag (about 4096 passes).
 constexpr int32_t blocks_between_looks = 4096 / kernel_block_passes;
 
-// What the register loop reads and writes. The offsets are spelled out in
-// the assembly below.
+// How close, in each part, an orbit must come back to its saved iterate
+// before a certificate is tried; after a try that proves nothing the lane
+// waits for a return this many times closer.
+constexpr float first_near = 0x1p-20f;
+constexpr long double near_shrink = 4.0L;
+
+// A saved iterate no orbit meets: the lanes' iterates stay below 1001 in
+// modulus until they escape, and far from it the near test never fires. It
+// is finite, so the test does no arithmetic on infinities or NaNs.
+constexpr long double nothing_saved = 0x1p64L;
+
+// What the register loop reads and writes; the assembly takes the offsets
+// of the fields from offsetof operands.
 struct alignas(16) LaneBlock {
   long double z[2 * lanes];      // the lanes' iterates x0 y0 x1 y1 x2 y2, in and out
   long double start[2 * lanes];  // the iterates at the start of the last block
   long double saved[2 * lanes];  // the iterates saved for cycle detection
   double c[2 * lanes];           // c_re0 c_im0 c_re1 ...
   float threshold = escape_threshold;
+  float near[lanes];             // how close x must come back to the saved x
   int32_t countdown[lanes];      // blocks until the next iterate is saved
   int32_t interval[lanes];       // blocks between the last two saves; doubles
 };
+// The assembly steps from lane to lane by these strides: 32 bytes per lane
+// of iterates (x, y in 16-byte slots), 16 per lane of c, 4 per lane of the
+// counters and of near.
 static_assert(sizeof(long double) == 16, "x87 extended values are stored in 16-byte slots");
-static_assert(offsetof(LaneBlock, start) == 96 && offsetof(LaneBlock, saved) == 192 &&
-              offsetof(LaneBlock, c) == 288 && offsetof(LaneBlock, threshold) == 336 &&
-              offsetof(LaneBlock, countdown) == 340 && offsetof(LaneBlock, interval) == 352);
+static_assert(sizeof(double) == 8 && sizeof(int32_t) == 4 && sizeof(float) == 4);
 
 // Why the register loop stopped.
-enum Stop : int32_t { ran_all_blocks = 0, escaped_in_block = 1, repeat_seen = 2 };
+enum Stop : int32_t { ran_all_blocks = 0, escaped_in_block = 1, came_near = 2 };
 
-// One pass of the lane whose x sits at st(X) and y at st(Y), Y = X + 1; the
-// other lanes end where they began. Y1 = Y + 1. The operations are those of
-// the reference loop, in the same order:
+std::atomic<uint64_t> nonfinite_block_ends{0};
+
+// Operand names the assembly below uses for the fields of LaneBlock; lane k
+// has its x at z + 32k, its y at z + 32k + 16, c_re at c + 16k, c_im at
+// c + 16k + 8, its near at near + 4k and its counters at countdown + 4k and
+// interval + 4k.
+#define ZENO_FIELD(NAME, LANE_STRIDE, K, PLUS) "%c[" NAME "]+" #LANE_STRIDE "*" K "+" PLUS "(%[b])"
+
+// One pass of lane K, whose x sits at st(X) and y at st(Y), Y = X + 1,
+// Y1 = Y + 1; every other register ends where it began. The operations are
+// those of iteration_step() (kernel.hpp), in the same order:
 //   x' = (x*x - y*y) + c_re,   y' = 2*(x*y) + c_im,
-// the doubling as an exact addition, c added from its binary64 value. One
-// copy (of x) is made; everything else is renaming with fxch, which costs
-// next to nothing, so each lane's chain is a multiply and two additions.
-#define ZENO_LANE_PASS(TO_X, Y, Y1, CR, CI) \
-  TO_X                                       \
-  "fld %%st(0)\n\t"                           \
-  "fmul %%st(0), %%st\n\t"      /* xx, x */   \
-  "fxch %%st(1)\n\t"                          \
-  "fmul %%st(" Y1 "), %%st\n\t" /* x*y, xx */ \
-  "fxch %%st(" Y1 ")\n\t"                     \
-  "fmul %%st(0), %%st\n\t"      /* yy, xx */  \
-  "fsubrp %%st, %%st(1)\n\t"    /* xx - yy */ \
-  "faddl " CR "(%[b])\n\t"      /* x' */      \
-  "fxch %%st(" Y ")\n\t"                      \
-  "fadd %%st(0), %%st\n\t"      /* 2*(x*y) */ \
-  "faddl " CI "(%[b])\n\t"      /* y' */      \
-  "fxch %%st(" Y ")\n\t"        /* x', y' */  \
+// the doubling as an exact addition, c added from its binary64 value. TO_X
+// brings the lane's x to st(0) (and takes it back after the pass). One copy
+// (of x) is pushed, so the pass uses seven registers; everything else is
+// renaming with fxch, which costs next to nothing.
+//
+// fsubrp: in AT&T syntax the assembler swaps fsub/fsubr (and fsubp/fsubrp)
+// when the destination is st(i), i > 0, against Intel's mnemonics, a
+// convention the GNU assembler keeps for compatibility. `fsubrp %st,
+// %st(1)` assembles to Intel's FSUBP ST(1), ST(0), which computes
+// st(1) - st(0) and pops: with yy in st(0) and xx in st(1) that is xx - yy.
+#define ZENO_LANE_PASS(TO_X, Y, Y1, K)                    \
+  TO_X                                                     \
+  "fld %%st(0)\n\t"                                        \
+  "fmul %%st(0), %%st\n\t"      /* xx, x */                \
+  "fxch %%st(1)\n\t"                                       \
+  "fmul %%st(" Y1 "), %%st\n\t" /* x*y, xx */              \
+  "fxch %%st(" Y1 ")\n\t"                                  \
+  "fmul %%st(0), %%st\n\t"      /* yy, xx */               \
+  "fsubrp %%st, %%st(1)\n\t"    /* xx - yy (see above) */  \
+  "faddl " ZENO_FIELD("c", 16, K, "0") "\n\t" /* x' */     \
+  "fxch %%st(" Y ")\n\t"                                   \
+  "fadd %%st(0), %%st\n\t"      /* 2*(x*y) */              \
+  "faddl " ZENO_FIELD("c", 16, K, "8") "\n\t" /* y' */     \
+  "fxch %%st(" Y ")\n\t"        /* x', y' */               \
   TO_X
 
-// Leaves for label 8 when the lane with x at st(X) lies beyond the
-// threshold: x*x + y*y > 10^6, or unordered. X1 = X + 1, Y1 = Y + 1.
+// Leaves for label 8 when lane K, with x at st(X), lies beyond the
+// threshold: x*x + y*y > 10^6, or unordered. Y1 = X + 2 (y's place once x's
+// copy is pushed). With the two squares pushed this test fills all eight
+// registers.
 #define ZENO_ESCAPE_TEST(X, Y1)                                      \
   "fld %%st(" X ")\n\t"                                               \
   "fmul %%st(0), %%st\n\t"                                            \
   "fld %%st(" Y1 ")\n\t"                                              \
   "fmul %%st(0), %%st\n\t"                                            \
   "faddp %%st, %%st(1)\n\t" /* xx + yy */                             \
-  "flds 336(%[b])\n\t"                                                \
+  "flds %c[threshold](%[b])\n\t"                                      \
   "fcomip %%st(1), %%st\n\t" /* carry: threshold below, or NaN */     \
   "fstp %%st(0)\n\t"                                                  \
   "jb 8f\n\t"
 
-// Leaves for label 7 when the lane with x at st(X) equals (==) its saved
-// iterate; the caller decides whether the bits agree too.
-#define ZENO_REPEAT_TEST(X1, Y1, SX, SY) \
-  "fldt " SX "(%[b])\n\t"                 \
-  "fucomip %%st(" X1 "), %%st\n\t"        \
-  "jne 3f\n\t"                            \
-  "jp 3f\n\t"                             \
-  "fldt " SY "(%[b])\n\t"                 \
-  "fucomip %%st(" Y1 "), %%st\n\t"        \
-  "jne 3f\n\t"                            \
-  "jp 3f\n\t"                             \
-  "jmp 7f\n"                              \
-  "3:\n\t"
+// Leaves for label 7 when lane K, with x at st(X1 - 1), has come back
+// near its saved iterate: |saved x - x| <= near. The caller looks at y, at
+// the bits and at the rest. Exact repeats are among these (near >= 0).
+#define ZENO_NEAR_TEST(X1, K)                              \
+  "fldt " ZENO_FIELD("saved", 32, K, "0") "\n\t"          \
+  "fsub %%st(" X1 "), %%st\n\t" /* saved x - x */         \
+  "fabs\n\t"                                              \
+  "flds " ZENO_FIELD("near", 4, K, "0") "\n\t"            \
+  "fcomip %%st(1), %%st\n\t" /* carry: near below */      \
+  "fstp %%st(0)\n\t"                                      \
+  "jae 7f\n\t"
 
-// Counts down the lane's blocks to its next save; at zero, saves the lane
+// Counts down lane K's blocks to its next save; at zero, saves the lane
 // with x at st(X) and y at st(Y) and doubles its interval (Brent).
-#define ZENO_SAVE(X, Y, SX, SY, COUNTDOWN, INTERVAL) \
-  "decl " COUNTDOWN "(%[b])\n\t"                     \
-  "jnz 4f\n\t"                                       \
-  "fld %%st(" X ")\n\t"                              \
-  "fstpt " SX "(%[b])\n\t"                           \
-  "fld %%st(" Y ")\n\t"                              \
-  "fstpt " SY "(%[b])\n\t"                           \
-  "mov " INTERVAL "(%[b]), %[t]\n\t"                 \
-  "add %[t], %[t]\n\t"                               \
-  "mov %[t], " INTERVAL "(%[b])\n\t"                 \
-  "mov %[t], " COUNTDOWN "(%[b])\n"                   \
+#define ZENO_SAVE(X, Y, K)                                 \
+  "decl " ZENO_FIELD("countdown", 4, K, "0") "\n\t"        \
+  "jnz 4f\n\t"                                             \
+  "fld %%st(" X ")\n\t"                                    \
+  "fstpt " ZENO_FIELD("saved", 32, K, "0") "\n\t"          \
+  "fld %%st(" Y ")\n\t"                                    \
+  "fstpt " ZENO_FIELD("saved", 32, K, "16") "\n\t"         \
+  "mov " ZENO_FIELD("interval", 4, K, "0") ", %[t]\n\t"    \
+  "add %[t], %[t]\n\t"                                     \
+  "mov %[t], " ZENO_FIELD("interval", 4, K, "0") "\n\t"    \
+  "mov %[t], " ZENO_FIELD("countdown", 4, K, "0") "\n"     \
   "4:\n\t"
 
+// Puts the iterate held at st(I) aside in the slot at FIELD + PLUS.
+#define ZENO_KEEP(I, FIELD, PLUS) \
+  "fld %%st(" I ")\n\t"           \
+  "fstpt %c[" FIELD "]+" PLUS "(%[b])\n\t"
+
 // Runs blocks of kernel_block_passes passes of all three lanes entirely in
-// the register stack (six values in st(0)..st(5), a seventh for the copy),
-// until `max_blocks` blocks are done, a lane ends a block beyond the
-// threshold, or a lane is back at its saved iterate. Before each block the
-// iterates are put aside in `start`; after each block the lanes whose
-// countdown ends are saved for cycle detection. Returns why it stopped; `blocks` tells
-// how many blocks were run, the last one included.
+// the register stack, until `max_blocks` blocks are done, a lane ends a
+// block beyond the threshold, or a lane comes back near its saved iterate. The
+// six lane values live in st(0)..st(5) as x0 y0 x1 y1 x2 y2; a pass pushes
+// one copy (seven registers), the escape test two squares (all eight).
+// Before each block the iterates are put aside in `start`; after each block
+// the lanes whose countdown ends are saved for cycle detection. Returns why
+// it stopped; `blocks` tells how many blocks were run, the last one
+// included.
 Stop run_lanes(LaneBlock& b, int32_t max_blocks, int32_t& blocks) {
   int32_t stop = ran_all_blocks;
   int32_t passes = 0;
   int32_t done = 0;
   int32_t t = 0;
   asm volatile(
-      "fldt 80(%[b])\n\t"
-      "fldt 64(%[b])\n\t"
-      "fldt 48(%[b])\n\t"
-      "fldt 32(%[b])\n\t"
-      "fldt 16(%[b])\n\t"
-      "fldt 0(%[b])\n\t"
+      "fldt %c[z]+80(%[b])\n\t"
+      "fldt %c[z]+64(%[b])\n\t"
+      "fldt %c[z]+48(%[b])\n\t"
+      "fldt %c[z]+32(%[b])\n\t"
+      "fldt %c[z]+16(%[b])\n\t"
+      "fldt %c[z]+0(%[b])\n\t"
       "1:\n\t"
-      "fld %%st(0)\n\t"
-      "fstpt 96(%[b])\n\t"
-      "fld %%st(1)\n\t"
-      "fstpt 112(%[b])\n\t"
-      "fld %%st(2)\n\t"
-      "fstpt 128(%[b])\n\t"
-      "fld %%st(3)\n\t"
-      "fstpt 144(%[b])\n\t"
-      "fld %%st(4)\n\t"
-      "fstpt 160(%[b])\n\t"
-      "fld %%st(5)\n\t"
-      "fstpt 176(%[b])\n\t"
+      ZENO_KEEP("0", "start", "0")
+      ZENO_KEEP("1", "start", "16")
+      ZENO_KEEP("2", "start", "32")
+      ZENO_KEEP("3", "start", "48")
+      ZENO_KEEP("4", "start", "64")
+      ZENO_KEEP("5", "start", "80")
       "mov %[block_passes], %[passes]\n\t"
       ".p2align 4\n"
       "2:\n\t"
-      ZENO_LANE_PASS("", "1", "2", "288", "296")
-      ZENO_LANE_PASS("fxch %%st(2)\n\t", "3", "4", "304", "312")
-      ZENO_LANE_PASS("fxch %%st(4)\n\t", "5", "6", "320", "328")
+      ZENO_LANE_PASS("", "1", "2", "0")
+      ZENO_LANE_PASS("fxch %%st(2)\n\t", "3", "4", "1")
+      ZENO_LANE_PASS("fxch %%st(4)\n\t", "5", "6", "2")
       "dec %[passes]\n\t"
       "jnz 2b\n\t"
       "inc %[done]\n\t"
       ZENO_ESCAPE_TEST("0", "2")
       ZENO_ESCAPE_TEST("2", "4")
       ZENO_ESCAPE_TEST("4", "6")
-      ZENO_REPEAT_TEST("1", "2", "192", "208")
-      ZENO_REPEAT_TEST("3", "4", "224", "240")
-      ZENO_REPEAT_TEST("5", "6", "256", "272")
-      ZENO_SAVE("0", "1", "192", "208", "340", "352")
-      ZENO_SAVE("2", "3", "224", "240", "344", "356")
-      ZENO_SAVE("4", "5", "256", "272", "348", "360")
+      ZENO_NEAR_TEST("1", "0")
+      ZENO_NEAR_TEST("3", "1")
+      ZENO_NEAR_TEST("5", "2")
+      ZENO_SAVE("0", "1", "0")
+      ZENO_SAVE("2", "3", "1")
+      ZENO_SAVE("4", "5", "2")
       "cmp %[max], %[done]\n\t"
       "jb 1b\n\t"
       "jmp 9f\n"
       "8:\n\t"
-      "mov $1, %[stop]\n\t"
+      "mov %[escaped], %[stop]\n\t"
       "jmp 9f\n"
       "7:\n\t"
-      "mov $2, %[stop]\n"
+      "mov %[near_seen], %[stop]\n"
       "9:\n\t"
-      "fstpt 0(%[b])\n\t"
-      "fstpt 16(%[b])\n\t"
-      "fstpt 32(%[b])\n\t"
-      "fstpt 48(%[b])\n\t"
-      "fstpt 64(%[b])\n\t"
-      "fstpt 80(%[b])\n\t"
+      "fstpt %c[z]+0(%[b])\n\t"
+      "fstpt %c[z]+16(%[b])\n\t"
+      "fstpt %c[z]+32(%[b])\n\t"
+      "fstpt %c[z]+48(%[b])\n\t"
+      "fstpt %c[z]+64(%[b])\n\t"
+      "fstpt %c[z]+80(%[b])\n\t"
       : [stop] "+r"(stop), [passes] "+r"(passes), [done] "+r"(done), [t] "+r"(t)
-      : [b] "r"(&b), [max] "r"(max_blocks), [block_passes] "i"(kernel_block_passes)
+      : [b] "r"(&b), [max] "r"(max_blocks), [block_passes] "i"(kernel_block_passes),
+        [escaped] "i"(escaped_in_block), [near_seen] "i"(came_near), [z] "i"(offsetof(LaneBlock, z)),
+        [start] "i"(offsetof(LaneBlock, start)), [saved] "i"(offsetof(LaneBlock, saved)),
+        [c] "i"(offsetof(LaneBlock, c)), [threshold] "i"(offsetof(LaneBlock, threshold)),
+        [near] "i"(offsetof(LaneBlock, near)), [countdown] "i"(offsetof(LaneBlock, countdown)),
+        [interval] "i"(offsetof(LaneBlock, interval))
       : "cc", "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
   blocks = done;
   return static_cast<Stop>(stop);
 }
 
+#undef ZENO_FIELD
 #undef ZENO_LANE_PASS
 #undef ZENO_ESCAPE_TEST
-#undef ZENO_REPEAT_TEST
+#undef ZENO_NEAR_TEST
 #undef ZENO_SAVE
+#undef ZENO_KEEP
 
 // The 80 bits of an extended value; the rest of its slot is padding.
 bool same_bits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
-
-// A saved iterate that is never met: a NaN compares unequal to everything,
-// and an orbit that has not escaped holds no NaN.
-constexpr long double nothing_saved = std::numeric_limits<long double>::quiet_NaN();
 
 // What an idle lane holds: 0 with c = 0 stays 0, never escapes and never
 // saves.
@@ -200,16 +234,19 @@ void make_idle(LaneBlock& b, int k) {
   b.z[2 * k] = b.z[2 * k + 1] = 0.0L;
   b.c[2 * k] = b.c[2 * k + 1] = 0.0;
   b.saved[2 * k] = b.saved[2 * k + 1] = nothing_saved;
+  b.near[k] = 0.0f;
   b.countdown[k] = b.interval[k] = 1 << 30;
 }
 
-// A lane starting on c, with its first save after one block.
-void start_lane(LaneBlock& b, int k, double c_re, double c_im) {
+// A lane taking up the orbit of c at the iterate (x, y), with its first
+// save after one block.
+void start_lane(LaneBlock& b, int k, double c_re, double c_im, long double x, long double y) {
   b.c[2 * k] = c_re;
   b.c[2 * k + 1] = c_im;
-  b.z[2 * k] = c_re;
-  b.z[2 * k + 1] = c_im;
+  b.z[2 * k] = x;
+  b.z[2 * k + 1] = y;
   b.saved[2 * k] = b.saved[2 * k + 1] = nothing_saved;
+  b.near[k] = first_near;
   b.countdown[k] = b.interval[k] = 1;
 }
 
@@ -217,50 +254,166 @@ void start_lane(LaneBlock& b, int k, double c_re, double c_im) {
 struct Lane {
   KernelPoint* point = nullptr;  // nullptr: the lane is idle
   int32_t done = 0;              // passes made so far
+  int32_t period = 0;            // the orbit's period, once a certificate has found one
+  int32_t wake = 0;              // when period > 0: the pass after which to try again
 };
 
-// Continues the reference loop from the iterate (x, y) reached after `done`
-// passes, testing every pass, for at most `passes` passes. On escape, `done`
-// is the escaping pass and modulus2 the squared modulus that passed.
-bool step_passes(long double& x, long double& y, long double cr, long double ci, int32_t passes, int32_t& done,
-                 long double& modulus2) {
-  const long double threshold = escape_threshold;
-  long double xx = x * x;
-  long double yy = y * y;
+// Continues the plain loop from the iterate (x, y) reached after `done`
+// passes, testing every pass, for at most `passes` passes or up to `limit`.
+// True when the point is finished (escaped, or at the limit); then `done`,
+// modulus2 and (x, y) are what the plain loop ends with.
+bool step_passes(long double& x, long double& y, long double cr, long double ci, int32_t passes, int32_t limit,
+                 int32_t& done, long double& modulus2) {
+  Iterate z{x, y, x * x, y * y};
+  bool finished = false;
   for (int32_t i = 0; i < passes; ++i) {
+    if (done == limit) {
+      finished = true;
+      break;
+    }
     ++done;
-    const long double next_x = (xx - yy) + cr;
-    const long double next_y = 2.0L * (x * y) + ci;
-    x = next_x;
-    y = next_y;
-    xx = x * x;
-    yy = y * y;
-    modulus2 = xx + yy;
-    if (modulus2 > threshold) return true;
+    iteration_step(z, cr, ci);
+    modulus2 = squared_modulus(z);
+    if (beyond_threshold(modulus2)) {
+      finished = true;
+      break;
+    }
   }
-  return false;
+  if (done == limit) finished = true;
+  x = z.x;
+  y = z.y;
+  return finished;
 }
 
-// Finishes the lane's point pass by pass from (x, y), reached after
-// lane.done passes, up to the limit.
+// Reports a point the plain loop finished after `done` passes.
+void report_stepped(KernelPoint& p, int32_t done, int32_t limit, long double modulus2, long double x,
+                    long double y, int32_t output_mode) {
+  const bool escaped = beyond_threshold(modulus2);
+  p.count = escaped ? done : limit;
+  p.passes_made = done;
+  p.ending = KernelEnding::passes;
+  report_point(escaped, p.count, modulus2, x, y, output_mode, p.escape_value, p.final_angle);
+}
+
+// Continues the plain loop from the iterate (x, y) reached after lane.done
+// passes, testing every pass, up to the limit, and reports the point.
 void finish_by_steps(Lane& lane, long double x, long double y, int32_t limit, int32_t output_mode) {
   KernelPoint& p = *lane.point;
   long double modulus2 = 0.0L;
-  const bool escaped = step_passes(x, y, p.c_re, p.c_im, limit - lane.done, lane.done, modulus2);
-  p.count = escaped ? lane.done : limit;
-  p.passes_made = lane.done;
-  report_point(escaped, p.count, modulus2, x, y, output_mode, p.escape_value, p.final_angle);
+  step_passes(x, y, p.c_re, p.c_im, limit, limit, lane.done, modulus2);
+  report_stepped(p, lane.done, limit, modulus2, x, y, output_mode);
   lane.point = nullptr;
 }
 
-// The orbit came back to a saved iterate bit for bit, so it repeats forever
-// without escaping: what running to the limit gives.
-void finish_as_cycle(Lane& lane, int32_t limit, int32_t output_mode) {
+// The orbit came back to a saved iterate bit for bit, or is proven to stay
+// inside a disk that maps into itself: it never escapes, and the point gets
+// what running to the limit gives.
+void finish_as_bounded(Lane& lane, int32_t limit, int32_t output_mode, KernelEnding ending) {
   KernelPoint& p = *lane.point;
   p.count = limit;
   p.passes_made = lane.done;
+  p.ending = ending;
   report_point(false, limit, 0.0L, 0.0L, 0.0L, output_mode, p.escape_value, p.final_angle);
   lane.point = nullptr;
+}
+
+// The points of one call, handed out in order.
+struct PointQueue {
+  KernelPoint* points;
+  int n;
+  int taken = 0;
+};
+
+// Gives lane k a point that needs at least one more whole block, or leaves
+// it idle when none is left. Points outside the fast range take the plain
+// loop; points with less than a block to the limit finish pass by pass.
+void refill_lane(Lane& l, LaneBlock& b, int k, PointQueue& queue, int32_t limit, int32_t output_mode) {
+  for (;;) {
+    if (l.point == nullptr) {
+      if (queue.taken == queue.n) {
+        make_idle(b, k);
+        return;
+      }
+      KernelPoint& p = queue.points[queue.taken++];
+      if (!(std::fabs(p.c_re) < largest_fast_c && std::fabs(p.c_im) < largest_fast_c)) {
+        iterate_point(p.c_re, p.c_im, limit, p.count, p.escape_value, p.final_angle, output_mode);
+        p.passes_made = p.count;
+        p.ending = KernelEnding::passes;
+        continue;
+      }
+      // The first passes in the plain loop: most points of a picture that
+      // escape at all escape within them, cheaper than through a lane.
+      long double x = p.c_re;
+      long double y = p.c_im;
+      int32_t done = 0;
+      long double modulus2 = 0.0L;
+      if (step_passes(x, y, p.c_re, p.c_im, plain_first_passes, limit, done, modulus2)) {
+        report_stepped(p, done, limit, modulus2, x, y, output_mode);
+        continue;
+      }
+      l = Lane{};
+      l.point = &p;
+      l.done = done;
+      start_lane(b, k, p.c_re, p.c_im, x, y);
+    }
+    if (limit - l.done >= kernel_block_passes) return;
+    finish_by_steps(l, b.z[2 * k], b.z[2 * k + 1], limit, output_mode);
+  }
+}
+
+// Tries a certificate for lane k's orbit at its present iterate. When it
+// proves nothing but has found a period along which the orbit contracts,
+// the next try is set for when the orbit should be near_shrink times closer
+// to its cycle, and the lane stops looking for returns (near < 0).
+void try_certificate(Lane& l, LaneBlock& b, int k, const CertificateSearch& search, int32_t limit,
+                     int32_t output_mode) {
+  const OrbitCertificate proof =
+      certify_bounded_orbit(b.z[2 * k], b.z[2 * k + 1], l.point->c_re, l.point->c_im, search);
+  if (proof.bounded) {
+    finish_as_bounded(l, limit, output_mode, KernelEnding::certificate);
+    return;
+  }
+  if (proof.period > 0 && proof.gain > 0.0L && proof.gain < 1.0L) {
+    const long double periods = ceill(logl(near_shrink) / -logl(proof.gain));
+    const long double wait = periods * proof.period;
+    l.period = proof.period;
+    l.wake = wait < static_cast<long double>(limit - l.done) ? l.done + static_cast<int32_t>(wait) : limit;
+    b.near[k] = -1.0f;
+  } else if (l.period > 0) {
+    // The period no longer contracts from here: back to looking for returns.
+    l.period = 0;
+    b.near[k] = static_cast<float>(first_near / near_shrink);
+    b.saved[2 * k] = b.z[2 * k];
+    b.saved[2 * k + 1] = b.z[2 * k + 1];
+    b.countdown[k] = b.interval[k];
+  }
+}
+
+// Lane k has come back near its saved iterate (the assembly looked at x):
+// an exact repeat ends the point; a return near in both parts earns a try
+// at a certificate. Otherwise the lane waits for a return to the iterate it
+// holds now that is closer in x by near_shrink, so a point gets a handful
+// of tries at most.
+void look_at_return(Lane& l, LaneBlock& b, int k, int32_t limit, int32_t output_mode) {
+  const long double x = b.z[2 * k];
+  const long double y = b.z[2 * k + 1];
+  const long double dx = fabsl(b.saved[2 * k] - x);
+  const long double near = b.near[k];
+  if (!(dx <= near)) return;
+  if (same_bits(x, b.saved[2 * k]) && same_bits(y, b.saved[2 * k + 1])) {
+    finish_as_bounded(l, limit, output_mode, KernelEnding::repeat);
+    return;
+  }
+  const long double dy = fabsl(b.saved[2 * k + 1] - y);
+  b.near[k] = static_cast<float>(dx / near_shrink);
+  b.saved[2 * k] = x;
+  b.saved[2 * k + 1] = y;
+  // Passes since the save: the countdown started at the interval and has
+  // not yet been counted down for the block just ended.
+  const int32_t lag = (b.interval[k] - b.countdown[k] + 1) * kernel_block_passes;
+  b.countdown[k] = b.interval[k];
+  const long double apart = dx > dy ? dx : dy;
+  if (apart <= first_near) try_certificate(l, b, k, CertificateSearch{0, lag, apart}, limit, output_mode);
 }
 
 }  // namespace
@@ -268,50 +421,41 @@ void finish_as_cycle(Lane& lane, int32_t limit, int32_t output_mode) {
 bool iterate_points(KernelPoint* points, int n, int32_t iteration_limit, int32_t output_mode,
                     const std::atomic<bool>* cancel) {
   keep_extended_precision();
-  const long double threshold = escape_threshold;
 
   Lane lane[lanes];
   LaneBlock b;
   for (int k = 0; k < lanes; ++k) make_idle(b, k);
-  int taken = 0;
+  PointQueue queue{points, n};
 
   for (;;) {
-    // Give every idle lane a point that needs at least one more whole block;
-    // points that need less finish pass by pass here.
     int active = 0;
     int32_t max_blocks = blocks_between_looks;
     for (int k = 0; k < lanes; ++k) {
       Lane& l = lane[k];
-      for (;;) {
-        if (l.point == nullptr) {
-          if (taken == n) break;
-          KernelPoint& p = points[taken++];
-          if (!(std::fabs(p.c_re) < largest_fast_c && std::fabs(p.c_im) < largest_fast_c)) {
-            iterate_point(p.c_re, p.c_im, iteration_limit, p.count, p.escape_value, p.final_angle, output_mode);
-            p.passes_made = p.count;
-            continue;
-          }
-          l = Lane{};
-          l.point = &p;
-          start_lane(b, k, p.c_re, p.c_im);
-        }
-        if (iteration_limit - l.done >= kernel_block_passes) break;
-        finish_by_steps(l, b.z[2 * k], b.z[2 * k + 1], iteration_limit, output_mode);
-      }
-      if (l.point == nullptr) {
-        make_idle(b, k);
-        continue;
-      }
+      refill_lane(l, b, k, queue, iteration_limit, output_mode);
+      if (l.point == nullptr) continue;
       ++active;
-      // Stop in time for the limit.
+      // Stop in time for the limit, and for the lane's next certificate.
       const int32_t to_limit = (iteration_limit - l.done) / kernel_block_passes;
       if (to_limit < max_blocks) max_blocks = to_limit;
+      if (l.period > 0) {
+        const int32_t to_wake = (l.wake - l.done + kernel_block_passes - 1) / kernel_block_passes;
+        if (to_wake < max_blocks) max_blocks = to_wake < 1 ? 1 : to_wake;
+      }
     }
     if (active == 0) return true;
     if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return false;
 
     int32_t blocks = 0;
     const Stop stop = run_lanes(b, max_blocks, blocks);
+    // Every block but the last ended within the threshold, so only the last
+    // can have ended on an infinity or a NaN (which would stay one).
+    for (int k = 0; k < 2 * lanes; ++k) {
+      if (!std::isfinite(b.z[k])) {
+        nonfinite_block_ends.fetch_add(1, std::memory_order_relaxed);
+        break;
+      }
+    }
 
     for (int k = 0; k < lanes; ++k) {
       Lane& l = lane[k];
@@ -319,8 +463,7 @@ bool iterate_points(KernelPoint* points, int n, int32_t iteration_limit, int32_t
       const long double x = b.z[2 * k];
       const long double y = b.z[2 * k + 1];
       if (stop == escaped_in_block) {
-        const long double modulus2 = x * x + y * y;
-        if (!(modulus2 <= threshold)) {
+        if (!(x * x + y * y <= static_cast<long double>(escape_threshold))) {  // the assembly's test
           // Escaped inside the last block: take that block again from its
           // start, testing every pass.
           l.done += (blocks - 1) * kernel_block_passes;
@@ -329,19 +472,16 @@ bool iterate_points(KernelPoint* points, int n, int32_t iteration_limit, int32_t
         }
       }
       l.done += blocks * kernel_block_passes;
-      if (stop == repeat_seen && x == b.saved[2 * k] && y == b.saved[2 * k + 1]) {
-        if (same_bits(x, b.saved[2 * k]) && same_bits(y, b.saved[2 * k + 1])) {
-          finish_as_cycle(l, iteration_limit, output_mode);
-          continue;
-        }
-        // Equal but for the sign of a zero: not taken as a repeat; keep
-        // this iterate instead, so that it is not met again.
-        b.saved[2 * k] = x;
-        b.saved[2 * k + 1] = y;
+      if (l.period > 0) {
+        if (l.done >= l.wake) try_certificate(l, b, k, CertificateSearch{l.period}, iteration_limit, output_mode);
+      } else if (stop == came_near) {
+        look_at_return(l, b, k, iteration_limit, output_mode);
       }
     }
   }
 }
+
+uint64_t kernel_nonfinite_block_ends() { return nonfinite_block_ends.load(std::memory_order_relaxed); }
 
 void iterate_point_fast(double c_re, double c_im, int32_t iteration_limit, int32_t& iteration_count,
                         float& escape_value, float& final_angle, int32_t output_mode) {

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when any is missing.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config
-          libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+          libgtest-dev libbenchmark-dev libcli11-dev libssl-dev libmpfr-dev libgmp-dev
           qt6-base-dev libgl-dev
           xvfb xauth fonts-liberation x11-utils xdotool)
 missing=()

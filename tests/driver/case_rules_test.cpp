@@ -11,6 +11,8 @@
 #include <ostream>
 #include <string>
 
+#include "support/param_name.hpp"
+
 namespace zeno {
 namespace {
 
@@ -36,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PriorPictureCase{"picture_waiting", true, false, "ZENOPIC3.BMP"},
                       PriorPictureCase{"recheck", false, true, "0" + std::string(11, ' ')},
                       PriorPictureCase{"recheck_wins_over_a_waiting_picture", true, true, "0" + std::string(11, ' ')}),
-    [](const auto& info) { return info.param.name; });
+    test::ParamName());
 
 // The dialog's integer reader and --angle take the whole 32-bit range.
 TEST(NormalizedAngle, EndsOfThe32BitRange) {

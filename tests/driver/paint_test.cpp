@@ -16,6 +16,7 @@
 #include "driver/render.hpp"
 #include "driver/view.hpp"
 #include "platform/headless/headless_runtime.hpp"
+#include "support/param_name.hpp"
 #include "test_support.hpp"
 
 namespace zeno {
@@ -155,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PaintCase{"integer_16", true, -1, false, -0.75, 0.1, 2.0f},
                       PaintCase{"azimuthal_border_236", false, 45, true, -0.7454, 0.1130, 40.0f},
                       PaintCase{"escape_border_16", true, 0, true, -1.3, 0.0, 6.9f}),
-    [](const auto& info) { return info.param.name; });
+    test::ParamName());
 
 // --- one row ---
 

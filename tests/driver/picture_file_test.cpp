@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "driver/case_rules.hpp"
+#include "support/param_name.hpp"
 #include "test_support.hpp"
 
 namespace zeno {
@@ -45,7 +46,9 @@ struct SizeRow {
   uint32_t file_size;
 };
 
-inline void PrintTo(const SizeRow& t, std::ostream* os) { *os << t.width << "x" << t.height << "x" << t.bits; }
+inline void PrintTo(const SizeRow& t, std::ostream* os) {
+  *os << t.width << "x" << t.height << ", " << t.bits << " bit";
+}
 
 class PictureFileSizes : public ::testing::TestWithParam<SizeRow> {};
 
@@ -103,10 +106,7 @@ INSTANTIATE_TEST_SUITE_P(StandardSizes, PictureFileSizes,
                                            SizeRow{1024, 768, 8, 1024, 1, 1024, 787456},
                                            SizeRow{1280, 1024, 4, 640, 1, 640, 656000},
                                            SizeRow{1280, 1024, 8, 1280, 1, 1280, 1312000}),
-                         [](const auto& info) {
-                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) + "_" +
-                                  std::to_string(info.param.bits) + "bit";
-                         });
+                         test::ParamName());
 
 // Row 0 (the top) lands in the last record, row height-1 in the first after
 // the header; column 0 is the high nibble.
@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"lowercase_is_another_name", {"zenopic0.bmp"}, "ZENOPIC0.BMP"},
                       NameCase{"all_but_z", names_upto(35), "ZENOPICZ.BMP"},
                       NameCase{"all_36_taken", names_upto(36), "ZENOPIC_.BMP"}),
-    [](const auto& info) { return info.param.name; });
+    test::ParamName());
 
 // With all names taken, ZENOPIC_.BMP is overwritten, and nothing of a longer
 // older file survives.

@@ -16,6 +16,7 @@
 #include "driver/format.hpp"
 #include "driver/view.hpp"
 #include "platform/headless/headless_runtime.hpp"
+#include "support/param_name.hpp"
 #include "test_support.hpp"
 
 namespace zeno {
@@ -86,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TimingCase{"hours_and_minutes", {9, 58, 30, 0}, {11, 2, 15, 50}, 1, 3, "45.5", 45.5f},
                       TimingCase{"almost_a_day", {12, 0, 0, 0}, {11, 59, 59, 99}, 23, 59, "60.0", 59.99f},
                       TimingCase{"nothing", {8, 0, 0, 0}, {8, 0, 0, 0}, 0, 0, "  .0", 0.0f}),
-    [](const auto& info) { return info.param.name; });
+    test::ParamName());
 
 // The seconds are single precision, the hundredth a single-precision 0.01.
 TEST(ElapsedTime, SecondsAreRoundedOnceToSingle) {
@@ -227,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, RowStepsTest,
                          ::testing::Values(RuleCase{"escape", 0, false}, RuleCase{"integer", -1, false},
                                            RuleCase{"azimuthal", 45, false}, RuleCase{"escape_border", 0, true},
                                            RuleCase{"azimuthal_border", 360, true}),
-                         [](const auto& info) { return info.param.name; });
+                         test::ParamName());
 
 TEST_F(RenderTest, PixelCoordinates) {
   s_.params.center_y = -0.1;  // below the axis: no snap, but the axis row is in the picture
@@ -290,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(Flags, StopTest,
                                            StopCase{"left_button", &InteractionState::left_button_down, true},
                                            StopCase{"right_button_has_no_effect", &InteractionState::right_button_down,
                                                     false}),
-                         [](const auto& info) { return info.param.name; });
+                         test::ParamName());
 
 TEST_F(RenderTest, LeftButtonThroughTheRegisteredMouseRoutine) {
   s_.on_mouse = [this](int, int event, int, int x, int y) {

@@ -18,6 +18,7 @@
 #include "driver/render.hpp"
 #include "driver/view.hpp"
 #include "platform/headless/headless_runtime.hpp"
+#include "support/param_name.hpp"
 #include "test_support.hpp"
 
 namespace zeno {
@@ -54,13 +55,16 @@ void set_tiny_case(const PictureCase& p, Session& s) {
 
 // Spots worth comparing: few passes, deep filaments (counts in the
 // thousands, limit 65534), a minibrot whose interior runs to the limit
-// (limit 13000 here), and a view whose rows mirror each other across the
-// real axis (row 8 is the axis).
+// (limit 13000 here), a view whose rows mirror each other across the real
+// axis (row 8 is the axis), and a period-93 minibrot at the ceiling.
 const PictureCase views[] = {
     {"overview", -0.7454298994, 0.11300779474, 0.9f, 0, false},
     {"boundary_heavy", -1.768778510238, -0.001738899448, 1.7e10f, 0, false},
     {"interior_heavy", -0.5618416, 0.6769864, 6.9e4f, 0, false},
     {"across_the_axis", -1.3, 0.0, 6.9f, 0, false},
+    // A period-93 minibrot with its boundary: interior orbits ended by the
+    // certificate beside orbits that escape after thousands of passes.
+    {"interior_period_93", -1.7687889447, -0.0017758242, 3.16e6f, 0, false},
 };
 
 struct RuleCase {
@@ -81,8 +85,6 @@ PictureCase with_rule(PictureCase p, const RuleCase& r) {
   p.border = r.border;
   return p;
 }
-
-std::string case_name(const PictureCase& v, const RuleCase& r) { return v.name + "_" + r.name; }
 
 // The plain sequential decisions of every row, and their total.
 struct PlainPicture {
@@ -134,7 +136,7 @@ TEST_P(WorkersMatchPlainRows, EveryRowForOneTwoAndThreeThreads) {
 
 INSTANTIATE_TEST_SUITE_P(Views, WorkersMatchPlainRows,
                          ::testing::Combine(::testing::ValuesIn(views), ::testing::ValuesIn(rules)),
-                         [](const auto& info) { return case_name(std::get<0>(info.param), std::get<1>(info.param)); });
+                         test::ParamName());
 
 // Rows that mirror each other are decided once; under Azimuthal they are
 // not mirrors, and the rows must still come out right.
@@ -241,7 +243,7 @@ TEST_P(SameFilesForAnyThreadCount, PictureAndRunLogEqualThePlainLoop) {
 INSTANTIATE_TEST_SUITE_P(Views, SameFilesForAnyThreadCount,
                          ::testing::Combine(::testing::ValuesIn(views),
                                             ::testing::Values(rules[0], rules[1], rules[2], rules[3])),
-                         [](const auto& info) { return case_name(std::get<0>(info.param), std::get<1>(info.param)); });
+                         test::ParamName());
 
 // --- stops and exceptions ---
 

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "driver/case_rules.hpp"
 #include "driver/picture_file.hpp"
 #include "driver/view.hpp"
+#include "support/param_name.hpp"
 #include "test_support.hpp"
 
 namespace zeno {
@@ -49,7 +52,11 @@ struct MagnificationCase {
   std::string title_tail;   // after "), x", trailing blanks removed
 };
 
-inline void PrintTo(const MagnificationCase& t, std::ostream* os) { *os << t.magnification; }
+inline void PrintTo(const MagnificationCase& t, std::ostream* os) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, t.magnification).ptr;  // the shortest exact form
+  *os << "magnification " << std::string_view(text, static_cast<std::size_t>(end - text));
+}
 
 class MagnificationLayouts : public ::testing::TestWithParam<MagnificationCase> {};
 
@@ -71,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(Examples, MagnificationLayouts,
                                            MagnificationCase{99999.4f, "    99999.    ", "  1.000E+05"},
                                            MagnificationCase{99999.6f, "    .10000E+06", "  1.000E+05"},
                                            MagnificationCase{1000.0f, "    1000.0    ", "  1.000E+03"},
-                                           MagnificationCase{999.4f, "    999.40    ", "   999."}));
+                                           MagnificationCase{999.4f, "    999.40    ", "   999."}),
+                         test::ParamName());
 
 TEST(RunLog, TimingLines) {
   EXPECT_EQ(timing_lines(35712044, 0, 1, 23.4f),

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/case_rules.hpp"
+#include "support/param_name.hpp"
 
 namespace zeno {
 namespace {
@@ -107,7 +108,7 @@ TEST_P(ViewSetupTest, DerivesTheView) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ViewSetupTest, ::testing::ValuesIn(view_cases()),
-                         [](const auto& info) { return info.param.name; });
+                         test::ParamName());
 
 // The figures the worked example states, checked against their decimals.
 TEST(ViewSetup, WorkedExampleFigures) {

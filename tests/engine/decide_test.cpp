@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/pixel.hpp"
+#include "support/param_name.hpp"
 
 namespace zeno {
 namespace {
@@ -35,7 +36,8 @@ TEST_P(IterationTotal, CountsThePassesOfPointsThatReachTheKernel) {
 
 INSTANTIATE_TEST_SUITE_P(Engine, IterationTotal,
                          ::testing::Values(TotalCase{0.0, 0}, TotalCase{-1.0, 0}, TotalCase{0.25, 0},
-                                           TotalCase{-0.75, 1000}, TotalCase{2.0, 3}, TotalCase{1000.0, 1}));
+                                           TotalCase{-0.75, 1000}, TotalCase{2.0, 3}, TotalCase{1000.0, 1}),
+                         test::ParamName());
 
 // The decision shares nothing: rows decided on two threads at once equal the
 // rows decided one after the other.

@@ -7,12 +7,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "engine/kernel.hpp"
 #include "engine/kernel_fast.hpp"
 #include "engine/pixel.hpp"
+#include "support/param_name.hpp"
 
 namespace zeno {
 namespace {
@@ -44,6 +46,8 @@ double grid_im(const View& v, int row) {
                              static_cast<long double>(v.center_y));
 }
 
+void PrintTo(const View& v, std::ostream* os) { *os << v.name; }
+
 const View views[] = {
     {"overview", -0.7, 0.05, 0.12},
     // Filaments around a deep spot, counts in the thousands.
@@ -52,6 +56,14 @@ const View views[] = {
     {"interior_heavy", -0.5618416, 0.6769864, 1.5e-6},
     // Rows at +y and -y and the axis itself (row 8 has y = 0).
     {"across_the_axis", -1.3, 0.0, 0.015},
+    // A period-93 minibrot with its boundary: interior orbits that settle
+    // without repeating bit for bit (ended by the certificate) next to
+    // orbits that escape after thousands of passes.
+    {"interior_period_93", -1.7687889447, -0.0017758242, 3.3e-8},
+    // The cusp of the main cardioid: slow escapers on the axis beside
+    // slowly settling interior orbits (the cardioid is thin only along the
+    // axis).
+    {"cardioid_cusp", 0.25, 0.0, 1e-5},
 };
 
 struct Rule {
@@ -60,10 +72,13 @@ struct Rule {
   bool border;
 };
 
+void PrintTo(const Rule& r, std::ostream* os) { *os << r.name; }
+
 const Rule rules[] = {
     {"escape", 0, false},     {"integer", -1, false},    {"azimuthal", 45, false},
     {"escape_border", 0, true}, {"integer_border", -1, true}, {"azimuthal_border", 45, true},
 };
+
 
 using Case = std::tuple<View, int32_t, Rule>;
 
@@ -132,7 +147,7 @@ TEST_P(FastMatchesPlain, KernelOutputsDecisionsAndTotals) {
     // The grid is worth comparing: it has escaped points and, but for the
     // boundary view, points that run to the limit.
     EXPECT_GT(escaped, 0);
-    if (view.name != "boundary_heavy" && view.name != "overview") {
+    if (view.name != "boundary_heavy" && view.name != "overview" && view.name != "cardioid_cusp") {
       EXPECT_GT(at_limit, grid_width);
     }
   }
@@ -141,10 +156,7 @@ TEST_P(FastMatchesPlain, KernelOutputsDecisionsAndTotals) {
 INSTANTIATE_TEST_SUITE_P(Views, FastMatchesPlain,
                          ::testing::Combine(::testing::ValuesIn(views), ::testing::Values(12, 1000, 65534),
                                             ::testing::ValuesIn(rules)),
-                         [](const auto& info) {
-                           return std::get<0>(info.param).name + "_" + std::to_string(std::get<1>(info.param)) + "_" +
-                                  std::get<2>(info.param).name;
-                         });
+                         test::ParamName());
 
 // A real c > 1/4 that escapes after exactly `count` passes (the count falls
 // as c grows along the real axis).
@@ -210,6 +222,8 @@ struct EdgePoint {
   int32_t limit;
 };
 
+void PrintTo(const EdgePoint& p, std::ostream* os) { *os << p.name; }
+
 class FastKernelEdges : public ::testing::TestWithParam<EdgePoint> {};
 
 TEST_P(FastKernelEdges, SameAsTheReference) {
@@ -229,6 +243,7 @@ TEST_P(FastKernelEdges, SameAsTheReference) {
   }
 }
 
+
 INSTANTIATE_TEST_SUITE_P(
     Points, FastKernelEdges,
     ::testing::Values(EdgePoint{"two", 2.0, 0.0, 100}, EdgePoint{"thousand", 1000.0, 0.0, 100},
@@ -238,16 +253,19 @@ INSTANTIATE_TEST_SUITE_P(
                       EdgePoint{"negative_zero", 2.0, -0.0, 10}, EdgePoint{"origin", 0.0, 0.0, 65535},
                       EdgePoint{"minus_two", -2.0, 0.0, 65534}, EdgePoint{"near_the_cusp", 0.2500001, 0.0, 65534},
                       EdgePoint{"slow_spiral", -0.75, 0.001, 65534}),
-    [](const auto& info) { return info.param.name; });
+    test::ParamName());
 
 // Cycle detection: exact repeats end a point early with what the limit
-// gives; orbits that only come close never do.
+// gives; orbits that only come close are never taken for repeats (and the
+// parabolic ones, whose cycle does not attract, are never certified).
 struct CycleCase {
   std::string name;
   double c_re;
   double c_im;
   bool repeats;  // the orbit comes back to an earlier iterate bit for bit
 };
+
+void PrintTo(const CycleCase& p, std::ostream* os) { *os << p.name; }
 
 class CycleDetection : public ::testing::TestWithParam<CycleCase> {};
 
@@ -270,12 +288,15 @@ TEST_P(CycleDetection, OnlyExactRepeats) {
     }
     if (p.repeats) {
       EXPECT_EQ(point.count, limit);
+      EXPECT_EQ(point.ending, KernelEnding::repeat);
       EXPECT_LT(point.passes_made, 200) << "the repeat was not seen";
     } else {
+      EXPECT_EQ(point.ending, KernelEnding::passes);
       EXPECT_EQ(point.passes_made, point.count) << "stopped early without an exact repeat";
     }
   }
 }
+
 
 INSTANTIATE_TEST_SUITE_P(
     Points, CycleDetection,
@@ -291,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
         CycleCase{"cusp", 0.25, 0.0, false}, CycleCase{"period_doubling", -0.75, 0.0, false},
         // Near the cusp: lingers for thousands of passes, then escapes.
         CycleCase{"just_outside_the_cusp", 0.2500001, 0.0, false}),
-    [](const auto& info) { return info.param.name; });
+    test::ParamName());
 
 TEST(FastKernel, CancelledBeforeTheFirstBlock) {
   std::atomic<bool> cancel{true};

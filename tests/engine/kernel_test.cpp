@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/kernel.hpp"
+#include "support/param_name.hpp"
 
 namespace zeno {
 namespace {
@@ -63,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         // iterates 6, 38, 1446; dz/dc 5, 61, 4637
         WorkedPoint{2.0, 3, 0.136744136951197071843f, 4.5382361692177074206L},
         // iterate 1001000; dz/dc 2001
-        WorkedPoint{1000.0, 1, -2.78832134321667103698f, 13823.414860925192399L}));
+        WorkedPoint{1000.0, 1, -2.78832134321667103698f, 13823.414860925192399L}),
+    test::ParamName());
 
 TEST(Kernel, WorkedDecimalsMatch) {
   EXPECT_NEAR(run(2.0, 0.0, 100, 0).escape_value, 0.136744, 5e-7);
@@ -97,7 +99,8 @@ TEST_P(KernelNonEscape, ReportsLimit) {
 INSTANTIATE_TEST_SUITE_P(Engine, KernelNonEscape,
                          ::testing::Values(Interior{0.0, 0.0, 1}, Interior{0.0, 0.0, 500},
                                            Interior{-2.0, 0.0, 65535}, Interior{-0.75, 0.0, 65534},
-                                           Interior{2.0, 0.0, 1}, Interior{-1.0, 0.0, 2}));
+                                           Interior{2.0, 0.0, 1}, Interior{-1.0, 0.0, 2}),
+                         test::ParamName());
 
 TEST(Kernel, LimitOfOneMakesOnePass) {
   // c = 2 needs three passes: after one it has not escaped.

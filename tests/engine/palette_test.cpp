@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "engine/palette.hpp"
+#include "support/param_name.hpp"
 
 namespace zeno {
 namespace {
@@ -51,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Row{78, 0x00FFFF}, Row{79, 0x00FBFF}, Row{116, 0x0012FF}, Row{117, 0x0000FF},
                       Row{118, 0x1200FF}, Row{155, 0xFB00FF}, Row{156, 0xFF00FF}, Row{157, 0xFF00FB},
                       Row{194, 0xFF0012}, Row{195, 0xFF0000}, Row{196, 0xFF1200}, Row{233, 0xFFFB00},
-                      Row{234, 0xFFFF00}, Row{235, 0xFFFFFF}));
+                      Row{234, 0xFFFF00}, Row{235, 0xFFFFFF}),
+    test::ParamName());
 
 // The channel ramp, c(0) .. c(39): 20 steps of 4, then the cubic steps
 // floor((k s)^3) + 4 with s = 1/17 as binary32, which gives 12 (not 11) at

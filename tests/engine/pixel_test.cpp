@@ -10,6 +10,7 @@
 
 #include "engine/kernel.hpp"
 #include "engine/pixel.hpp"
+#include "support/param_name.hpp"
 
 namespace zeno {
 namespace {
@@ -86,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                       InteriorCase{-0.75, 0.0, 777},
                       InteriorCase{-1.25, 0.0, 777},   // on the disk's edge
                       InteriorCase{-2.0, 0.0, 777},
-                      InteriorCase{-0.1226, 0.7449, 777}));  // the period-3 bulb
+                      InteriorCase{-0.1226, 0.7449, 777}),  // the period-3 bulb
+    test::ParamName());
 
 struct EdgePoint {
   double c_re;
@@ -130,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
         // y2 as the extended product rounded once, not a binary64 product
         EdgePoint{0x1.3698a60d30109p-2, 0x1.dab7f902e5f86p-6, true},
         EdgePoint{-0x1.203669f0fd2cdp+0, 0x1.ba6b3d55daf8fp-3, false},
-        EdgePoint{-0x1.e17515fbff635p-1, 0x1.f135e891716fcp-3, true}));
+        EdgePoint{-0x1.e17515fbff635p-1, 0x1.f135e891716fcp-3, true}),
+    test::ParamName());
 
 TEST(Decide, EscapeAtTheLastAllowedPassCountsAsInterior) {
   // c = 2 escapes in pass 3; with a limit of 3 the count equals the limit.
@@ -171,7 +174,8 @@ TEST_P(PointTwo, Index) {
 INSTANTIATE_TEST_SUITE_P(Engine, PointTwo,
                          ::testing::Values(RuleCase{integer_rule, 235, 3}, RuleCase{integer_rule, 15, 3},
                                            RuleCase{escape_rule, 235, 1}, RuleCase{escape_rule, 15, 1},
-                                           RuleCase{360, 235, 1}, RuleCase{360, 15, 1}));
+                                           RuleCase{360, 235, 1}, RuleCase{360, 15, 1}),
+                         test::ParamName());
 
 // --- Border ---
 
@@ -267,7 +271,8 @@ INSTANTIATE_TEST_SUITE_P(
         EscapeCase{-0.1011, 0.9563, 0x1.2ba06ep+5f, 148, 9},
         // nu > 256: ln(nu) - 3.67799
         EscapeCase{-0.75, 0.01, 0x1.39dd0cp+8f, 17, 1},
-        EscapeCase{0x1.001a36e2eb1c4p-2, 0.0, 0x1.372a7cp+8f, 15, 1}));
+        EscapeCase{0x1.001a36e2eb1c4p-2, 0.0, 0x1.372a7cp+8f, 15, 1}),
+    test::ParamName());
 
 TEST(EscapeRule, IndicesStayInTheShadesForLargeEscapeValues) {
   // Near the cusp the escape values run into the thousands (the ln piece).
@@ -355,7 +360,8 @@ INSTANTIATE_TEST_SUITE_P(
         AzimuthalCase{45, {1, 205, 147, 30, 30, 30, 30, 30, 30, 30, 30}, {1, 13, 9, 2, 2, 2, 2, 2, 2, 2, 2}},
         AzimuthalCase{90, {1, 176, 59, 59, 59, 59, 59, 59, 59, 59, 59}, {1, 11, 4, 4, 4, 4, 4, 4, 4, 4, 4}},
         AzimuthalCase{180, {1, 118, 118, 118, 118, 118, 118, 118, 118, 118, 118}, {1, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8}},
-        AzimuthalCase{360, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}}));
+        AzimuthalCase{360, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}}),
+    test::ParamName());
 
 TEST(AzimuthalRule, CountOfOneUsesTheFinalAngleAlone) {
   // z1 = -1e6 +- 1000i: the angle is just below / above pi, f = angle / full_turn
@@ -403,7 +409,8 @@ INSTANTIATE_TEST_SUITE_P(Engine, AngleTables,
                          ::testing::Values(AngleTableCase{45, 0x1.921fb5e7a54fap-1, 5},
                                            AngleTableCase{90, 0x1.921fb5e7a54fap+0, 4},
                                            AngleTableCase{180, 0x1.921fb5e7a54fap+1, 3},
-                                           AngleTableCase{360, 0.0, 2}));
+                                           AngleTableCase{360, 0.0, 2}),
+                         test::ParamName());
 
 TEST(AngleTable, FortyFiveDegreesEndsWithASmallRemainder) {
   AngleTable table;

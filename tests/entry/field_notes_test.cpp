@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "entry/entry_fixture.hpp"
+#include "support/param_name.hpp"
 
 namespace zeno::testing {
 namespace {
@@ -70,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"\u201c/nonexistent/zenoplot\u201d could not be made the output directory",
                   "No such file or directory", "stays the one shown"}},
         NoteCase{"directory_empty", ctl::directory, "", 0, {"The directory box was empty"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ParamName());
 
 TEST_F(EntryTest, NothingChangedNothingNoted) {
   fill();

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "entry/entry_fixture.hpp"
+#include "support/control_names.hpp"
+#include "support/param_name.hpp"
 
 namespace zeno::testing {
 namespace {
@@ -60,13 +62,21 @@ TEST_P(MessageBox, LabelFollowsThePriorPictureAndTheBoxStaysChecked) {
   EXPECT_EQ(trimmed(s.loop.dialog_status), "OK");
 }
 
+void PrintTo(const MessageCase& c, std::ostream* os) {
+  if (*c.prior_picture_field == '\0')
+    *os << "no prior picture";
+  else
+    *os << "prior picture \"" << c.prior_picture_field << '"';
+}
+
 INSTANTIATE_TEST_SUITE_P(Labels, MessageBox,
                          ::testing::Values(MessageCase{"", "Enter or Confirm Parameters"},
                                            MessageCase{"0", "*** RE-CHECK PARAMETERS ***"},
                                            MessageCase{"ZENOPIC3.BMP", "Sa&ve ZENOPIC3.BMP"},
                                            MessageCase{"ZENOPIC_.BMP", "Sa&ve ZENOPIC_.BMP"},
                                            // Only a lone "0" asks for a re-check.
-                                           MessageCase{"00", "Sa&ve 00"}));
+                                           MessageCase{"00", "Sa&ve 00"}),
+                         test::ParamName());
 
 struct AlgorithmCase {
   std::array<char, 2> code;
@@ -89,11 +99,16 @@ TEST_P(AlgorithmButtons, FollowTheCodeAndTheAngleBoxKeepsSixColumns) {
   EXPECT_EQ(text_of(ctl::angle), c.angle_text);
 }
 
+void PrintTo(const AlgorithmCase& c, std::ostream* os) {
+  *os << "code \"" << c.code[0] << c.code[1] << "\" angle " << c.angle;
+}
+
 INSTANTIATE_TEST_SUITE_P(Codes, AlgorithmButtons,
                          ::testing::Values(AlgorithmCase{{'A', 'B'}, 45, 0, 0, 1, 1, "    45"},
                                            AlgorithmCase{{'I', ' '}, -1, 0, 1, 0, 0, "    -1"},
                                            AlgorithmCase{{'E', 'B'}, 0, 1, 0, 0, 1, "     0"},
-                                           AlgorithmCase{{'A', ' '}, 270, 0, 0, 1, 0, "   270"}));
+                                           AlgorithmCase{{'A', ' '}, 270, 0, 0, 1, 0, "   270"}),
+                         test::ParamName());
 
 TEST_F(ParameterDialog, NumberBoxesUseTheirLayouts) {
   s.params.center_x = -2.0;
@@ -210,6 +225,8 @@ TEST_P(ZenoButton, UnchecksTheOthersOfItsGroupAndLeavesItselfAlone) {
     EXPECT_EQ(state_of(radios[i]), GetParam().after[i]) << "radio " << radios[i];
 }
 
+void PrintTo(const ButtonCase& c, std::ostream* os) { *os << test::control_name(c.clicked); }
+
 INSTANTIATE_TEST_SUITE_P(Groups, ZenoButton,
                          ::testing::Values(ButtonCase{ctl::sixteen_colors, {1, 0, 1, 1, 1}},
                                            ButtonCase{ctl::colors_236, {0, 1, 1, 1, 1}},
@@ -217,7 +234,8 @@ INSTANTIATE_TEST_SUITE_P(Groups, ZenoButton,
                                            ButtonCase{ctl::integer, {1, 1, 0, 1, 0}},
                                            ButtonCase{ctl::azimuthal, {1, 1, 0, 0, 1}},
                                            ButtonCase{ctl::border, {1, 1, 1, 1, 1}},
-                                           ButtonCase{ctl::ok, {1, 1, 1, 1, 1}}));
+                                           ButtonCase{ctl::ok, {1, 1, 1, 1, 1}}),
+                         test::ParamName());
 
 TEST_F(ParameterDialog, ClickingTwoHundredThirtySixColorsReadsBackExclusive) {
   s.params.sixteen_colors = true;

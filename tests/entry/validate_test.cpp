@@ -8,6 +8,8 @@
 #include "driver/case_rules.hpp"
 #include "driver/format.hpp"
 #include "entry/entry_fixture.hpp"
+#include "support/control_names.hpp"
+#include "support/param_name.hpp"
 
 namespace zeno::testing {
 namespace {
@@ -49,7 +51,7 @@ struct ViewCase {
 };
 
 void PrintTo(const ViewCase& c, std::ostream* os) {
-  *os << '"' << c.x << "\" \"" << c.y << "\" \"" << c.magnification << '"';
+  *os << "x \"" << c.x << "\" y \"" << c.y << "\" magnification \"" << c.magnification << '"';
 }
 
 class ViewBounds : public EntryTest, public ::testing::WithParamInterface<ViewCase> {};
@@ -83,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ViewCase{"0", "0", "2e13", 0.0, 0.0, 1.4073749e13f, true},
                       ViewCase{"0", "0", "  1.0E+05  ", 0.0, 0.0, 1e5f, false},
                       // all three out: each is clamped, none is read after a check
-                      ViewCase{"9", "-9", "-1", 0.75, -1.5, 0.125f, true}));
+                      ViewCase{"9", "-9", "-1", 0.75, -1.5, 0.125f, true}),
+    test::ParamName());
 
 TEST_F(Validation, CeilingAtEightHundredIsTheExtendedQuotientInSinglePrecision) {
   EXPECT_EQ(ceiling_800, static_cast<float>(11258999068427828.0L / 800.0L));
@@ -114,13 +117,18 @@ TEST_P(BorderWidth, IsReadOnlyWhenCheckedAndHasOnlyAnUpperBound) {
   EXPECT_EQ(s.params.algorithm_code, c.want_code);
 }
 
+void PrintTo(const BorderCase& c, std::ostream* os) {
+  *os << (c.checked ? "checked" : "unchecked") << " width \"" << c.width_text << '"';
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, BorderWidth,
                          ::testing::Values(BorderCase{false, "9", 0.15f, false, {'E', ' '}},
                                            BorderCase{false, "rubbish", 0.15f, false, {'E', ' '}},
                                            BorderCase{true, "2", 1.5f, true, {'E', 'B'}},
                                            BorderCase{true, "1.5", 1.5f, false, {'E', 'B'}},
                                            BorderCase{true, "-0.5", -0.5f, false, {'E', 'B'}},
-                                           BorderCase{true, "0", 0.0f, false, {'E', 'B'}}));
+                                           BorderCase{true, "0", 0.0f, false, {'E', 'B'}}),
+                         test::ParamName());
 
 // --- algorithm and angle ---
 
@@ -146,6 +154,10 @@ TEST_P(Algorithm, CodeAndAngle) {
   EXPECT_FALSE(s.loop.recheck);
 }
 
+void PrintTo(const AlgorithmCase& c, std::ostream* os) {
+  *os << test::control_name(c.radio) << (c.border ? " border" : "") << " angle \"" << c.angle_text << '"';
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, Algorithm,
     ::testing::Values(AlgorithmCase{ctl::azimuthal, false, "0", {'A', ' '}, 360},
@@ -159,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AlgorithmCase{ctl::escape, true, "725", {'E', 'B'}, 0},
                       AlgorithmCase{ctl::escape, false, "not read", {'E', ' '}, 0},
                       AlgorithmCase{ctl::integer, false, "45", {'I', ' '}, -1},
-                      AlgorithmCase{ctl::integer, true, "45", {'I', 'B'}, -1}));
+                      AlgorithmCase{ctl::integer, true, "45", {'I', 'B'}, -1}),
+    test::ParamName());
 
 TEST_F(Validation, NoAlgorithmCheckedKeepsCodeAndAngle) {
   s.params.algorithm_code = {'A', 'B'};
@@ -189,7 +202,18 @@ struct UnreadableCase {
   const char* text;
 };
 
-void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << "box " << c.box << " \"" << c.text << '"'; }
+void PrintTo(const UnreadableCase& c, std::ostream* os) {
+  const std::string text = c.text;
+  *os << test::control_name(c.box) << ' ';
+  if (text.empty())
+    *os << "empty";
+  else if (text.find_first_not_of(' ') == std::string::npos)
+    *os << text.size() << " blanks";
+  else if (text == "-" || text == ".")
+    *os << "only \"" << text << "\" (" << (text == "-" ? "minus" : "point") << ')';
+  else
+    *os << '"' << text << '"';
+}
 
 class UnreadableBox : public EntryTest, public ::testing::WithParamInterface<UnreadableCase> {};
 
@@ -232,7 +256,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UnreadableCase{ctl::border_width, "wide"}, UnreadableCase{ctl::border_width, "2mm"},
                       UnreadableCase{ctl::angle, "4.5"}, UnreadableCase{ctl::angle, "90 degrees"},
                       UnreadableCase{ctl::angle, ""}, UnreadableCase{ctl::angle, "1e2"},
-                      UnreadableCase{ctl::angle, "99999999999"}));
+                      UnreadableCase{ctl::angle, "99999999999"}),
+    test::ParamName());
 
 TEST_F(Validation, NumberTextsAreReadFromTheirFirst128Characters) {
   fill();
@@ -319,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(Widths, MagnificationCeiling,
                                            CeilingCase{2, "1.407375E+13", true},
                                            CeilingCase{3, "1.099512E+13", true},
                                            CeilingCase{4, "8.796093E+12", false}),
-                         [](const auto& info) { return "code" + std::to_string(info.param.resolution_code); });
+                         test::ParamName());
 
 // Only the bound's own text is taken as the bound; anything else beyond it
 // is clamped as before.
@@ -372,6 +397,10 @@ TEST_P(ResolutionList, SizeLetterAndTheWindowConfiguration) {
   EXPECT_EQ(s.loop.window_config.font_size, -1);
 }
 
+void PrintTo(const ResolutionCase& c, std::ostream* os) {
+  *os << "item " << c.item << ", " << (c.sixteen ? 16 : 236) << " colours";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Items, ResolutionList,
     ::testing::Values(ResolutionCase{1, true, 640, 480, 1, 'V', 15, "configure_window 640 480 16"},
@@ -379,7 +408,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ResolutionCase{3, false, 1024, 768, 3, 'X', 235, "configure_window 1024 768 236"},
                       ResolutionCase{4, true, 1280, 1024, 4, 'Z', 15, "configure_window 1280 1024 16"},
                       // no item selected: 800 x 600, the code stays as read
-                      ResolutionCase{0, false, 800, 600, 0, 'S', 235, "configure_window 800 600 236"}));
+                      ResolutionCase{0, false, 800, 600, 0, 'S', 235, "configure_window 800 600 236"}),
+    test::ParamName());
 
 TEST_F(Validation, WindowConfigurationKeepsItsTitle) {
   s.loop.window_config.title = "ZenoPlot HELP";
@@ -428,9 +458,12 @@ TEST_P(GrantedColours, FewerThan236GiveTheSixteenColourMode) {
   EXPECT_EQ(s.params.last_color_index, GetParam().last_color_index);
 }
 
+void PrintTo(const ColourGrantCase& c, std::ostream* os) { *os << "display of " << c.screen_colors << " colours"; }
+
 INSTANTIATE_TEST_SUITE_P(Displays, GrantedColours,
                          ::testing::Values(ColourGrantCase{2, true, 15}, ColourGrantCase{64, true, 15},
-                                           ColourGrantCase{235, true, 15}));
+                                           ColourGrantCase{235, true, 15}),
+                         test::ParamName());
 
 TEST_F(Validation, ColoursTheDisplayRefusesGiveSixteenColours) {
   use_runtime(std::make_unique<HeadlessRuntime>(1600, 1200, 16));
@@ -469,6 +502,8 @@ TEST_P(GrantedSize, GivesTheSmallestCodeThatHoldsIt) {
   EXPECT_EQ(s.params.screen_mode_code[0], c.letter);
 }
 
+void PrintTo(const GrantCase& c, std::ostream* os) { *os << "screen " << c.screen_width << "x" << c.screen_height; }
+
 INSTANTIATE_TEST_SUITE_P(Screens, GrantedSize,
                          ::testing::Values(GrantCase{1280, 1000, 1280, 1000, 4, 'Z'},
                                            GrantCase{1024, 1024, 1024, 1024, 4, 'Z'},
@@ -476,7 +511,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, GrantedSize,
                                            GrantCase{800, 600, 800, 600, 2, 'S'},
                                            GrantCase{640, 481, 640, 481, 2, 'S'},
                                            GrantCase{640, 480, 640, 480, 1, 'V'},
-                                           GrantCase{320, 200, 320, 200, 1, 'V'}));
+                                           GrantCase{320, 200, 320, 200, 1, 'V'}),
+                         test::ParamName());
 
 // A runtime that refuses and then offers more than the program can draw.
 class GenerousRuntime : public HeadlessRuntime {

@@ -22,6 +22,8 @@
 
 #include "platform/dialog.hpp"
 #include "platform/qt/dialog_view.hpp"
+#include "support/control_names.hpp"
+#include "support/param_name.hpp"
 
 namespace zeno {
 namespace {
@@ -87,7 +89,7 @@ struct ControlRow {
   bool tab_stop;
 };
 
-std::ostream& operator<<(std::ostream& os, const ControlRow& r) { return os << "control " << r.id; }
+void PrintTo(const ControlRow& r, std::ostream* os) { *os << test::control_name(r.id); }
 
 const ControlRow template_rows[] = {
     {1, "QPushButton", "&OK", 152, 7, 50, 14, true},
@@ -157,7 +159,7 @@ TEST_P(TemplateControl, HasItsKindPlaceSizeTextAndTabStop) {
   EXPECT_EQ(w->font(), view.font());  // the template's font throughout
 }
 
-INSTANTIATE_TEST_SUITE_P(Template101, TemplateControl, ::testing::ValuesIn(template_rows));
+INSTANTIATE_TEST_SUITE_P(Template101, TemplateControl, ::testing::ValuesIn(template_rows), test::ParamName());
 
 TEST(DialogView, IsTheTemplatesModalDialogWithEveryControl) {
   const Dialog model = first_showing();
@@ -359,7 +361,7 @@ struct RadioCase {
   int s16, s236, escape, integer, azimuthal;  // states afterwards
 };
 
-std::ostream& operator<<(std::ostream& os, const RadioCase& c) { return os << "click " << c.clicked; }
+void PrintTo(const RadioCase& c, std::ostream* os) { *os << "click " << test::control_name(c.clicked); }
 
 class RadioGroups : public ::testing::TestWithParam<RadioCase> {};
 
@@ -387,7 +389,8 @@ INSTANTIATE_TEST_SUITE_P(Template101, RadioGroups,
                                            RadioCase{ctl::colors_236, 0, 1, 1, 0, 0},  // already checked
                                            RadioCase{ctl::escape, 0, 1, 1, 0, 0},
                                            RadioCase{ctl::integer, 0, 1, 0, 1, 0},
-                                           RadioCase{ctl::azimuthal, 0, 1, 0, 0, 1}));
+                                           RadioCase{ctl::azimuthal, 0, 1, 0, 0, 1}),
+                         test::ParamName());
 
 TEST(DialogView, CheckBoxClicksAreReportedAfterTheBoxToggled) {
   Dialog model = first_showing();
@@ -446,7 +449,7 @@ struct CloseCase {
   int result;
 };
 
-std::ostream& operator<<(std::ostream& os, const CloseCase& c) { return os << c.name; }
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
 
 class Closing : public ::testing::TestWithParam<CloseCase> {};
 
@@ -485,7 +488,7 @@ INSTANTIATE_TEST_SUITE_P(
                   1020},
         CloseCase{"Escape", [](DialogView& v) { press(Qt::Key_Escape, v.control(ctl::angle)); }, 2},
         CloseCase{"CloseBox", [](DialogView& v) { v.close(); }, 2}),
-    [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+    test::ParamName());
 
 // ---------------------------------------------------------------------------
 // A picture of the first showing, to be looked at.

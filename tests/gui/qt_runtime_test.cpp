@@ -35,6 +35,7 @@
 #include "platform/qt/qt_runtime.hpp"
 #include "platform/qt/surface_view.hpp"
 #include "qt_runtime_probe.hpp"
+#include "support/param_name.hpp"
 
 namespace zeno {
 namespace {
@@ -121,6 +122,8 @@ TEST_P(XorTwice, RestoresEveryPixelAndWhatIsShown) {
   EXPECT_EQ(shown(picture_unit, area), shown_before);
 }
 
+void PrintTo(const XorFigure& f, std::ostream* os) { *os << f.name; }
+
 INSTANTIATE_TEST_SUITE_P(
     Figures, XorTwice,
     ::testing::Values(
@@ -141,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                     static const uint8_t row[] = {1, 2, 3, 200, 255, 0, 17};
                     gw_put_row(20, row, 7);
                   }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ParamName());
 
 TEST_F(QtRuntimeTest, RectangleIncludesBothCorners) {
   gw_open_window(picture_unit, "picture");
@@ -232,12 +235,17 @@ TEST_P(SetColorClamps, ToTheWindowsColours) {
   EXPECT_EQ(probe().pixel(GetParam().unit, 5, 5), GetParam().expected);
 }
 
+void PrintTo(const ColorCase& c, std::ostream* os) {
+  *os << (c.unit == picture_unit ? "picture" : "default") << " window colour " << c.requested;
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, SetColorClamps,
                          ::testing::Values(ColorCase{default_unit, -3, 0}, ColorCase{default_unit, 0, 0},
                                            ColorCase{default_unit, 15, 15}, ColorCase{default_unit, 16, 15},
                                            ColorCase{default_unit, 235, 15}, ColorCase{picture_unit, 235, 235},
                                            ColorCase{picture_unit, 255, 255}, ColorCase{picture_unit, 256, 255},
-                                           ColorCase{picture_unit, 100000, 255}, ColorCase{picture_unit, -1, 0}));
+                                           ColorCase{picture_unit, 100000, 255}, ColorCase{picture_unit, -1, 0}),
+                         test::ParamName());
 
 TEST_F(QtRuntimeTest, PixelsDrawnOnTheLogicThreadAreShownWithoutBeingAsked) {
   gw_open_window(picture_unit, "picture");
@@ -392,12 +400,14 @@ TEST_P(ConfigureRefuses, AndRewritesTheRecordToWhatASecondCallGets) {
   EXPECT_EQ(probe().window_colors(default_unit), k.granted_colors);
 }
 
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(Cases, ConfigureRefuses,
                          ::testing::Values(RefusalCase{"too_tall", 1024, 768, 236, 1024, 700, 236},
                                            RefusalCase{"too_wide_and_tall", 1280, 1024, 16, 1024, 700, 16},
                                            RefusalCase{"too_many_colours", 800, 600, 300, 800, 600, 256},
                                            RefusalCase{"too_few_colours", 800, 600, 1, 800, 600, 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::ParamName());
 
 // ---------------------------------------------------------------------------
 // Mouse
@@ -452,9 +462,21 @@ TEST_P(MouseEvents, ReachTheRoutineOfTheirUnitAndEventUntilUnregistered) {
   EXPECT_EQ(calls.size(), 1u);
 }
 
+std::string mouse_event_name(int event) {
+  switch (event) {
+    case mouse_left_down: return "left_down";
+    case mouse_left_up: return "left_up";
+    case mouse_right_down: return "right_down";
+    case mouse_right_up: return "right_up";
+    case mouse_move: return "move";
+    default: return "event_" + std::to_string(event);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Events, MouseEvents,
                          ::testing::Values(mouse_left_down, mouse_left_up, mouse_right_down, mouse_right_up,
-                                           mouse_move));
+                                           mouse_move),
+                         test::ParamNameBy{mouse_event_name});
 
 TEST_F(MouseTest, RoutineMayRegisterAndUnregisterFromTheUserInterfaceThread) {
   // As the zoom box's mouse routine does: movement is heard while a button is held.
@@ -713,6 +735,8 @@ TEST_P(DialogCloses, AndDlgModalReturnsItsId) {
 
 void click(DialogView* view, int id) { QTest::mouseClick(view->control(id), Qt::LeftButton); }
 
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(
     Ways, DialogCloses,
     ::testing::Values(CloseCase{"ok", [](DialogView* v) { click(v, ctl::ok); }, ctl::ok},
@@ -720,7 +744,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseCase{"exit", [](DialogView* v) { click(v, ctl::exit); }, ctl::exit},
                       CloseCase{"escape", [](DialogView* v) { QTest::keyClick(v, Qt::Key_Escape); }, 2},
                       CloseCase{"close_box", [](DialogView* v) { v->close(); }, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ParamName());
 
 TEST_F(DialogTest, ClicksRunTheirRoutineOnTheLogicThreadAndValuesComeBack) {
   DialogView* view = show_dialog();
@@ -858,6 +882,8 @@ void help_page_waiting() {
 
 void long_sleep() { gw_sleep(60 * 60 * 1000); }
 
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(
     States, ProgramEnds,
     ::testing::Values(EndCase{"dialog_shown", dialog_for_ever, false},
@@ -868,7 +894,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"sleeping", long_sleep, false},
                       EndCase{"paused_while_computing", draw_for_ever, true},
                       EndCase{"paused_while_sleeping", long_sleep, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ParamName());
 
 TEST_F(QtRuntimeTest, AProgramThatFailsEndsWithExitCodeOneAndStillClosesItsFiles) {
   std::atomic<bool> closed_files{false};

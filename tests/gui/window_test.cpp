@@ -32,6 +32,7 @@
 #include "platform/qt/qt_runtime.hpp"
 #include "platform/qt/surface_view.hpp"
 #include "qt_runtime_probe.hpp"
+#include "support/param_name.hpp"
 
 namespace zeno {
 namespace {
@@ -288,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 800 x 700: twice the size, 50 rows above and below.
         ClickCase{"fit_enlarged", true, {800, 700}, {101, 151}, true, {50, 50}},
         ClickCase{"fit_enlarged_beside_the_picture", true, {800, 700}, {400, 40}, false, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ParamName());
 
 TEST_F(WindowTest, AtActualSizeTheAreaBesideThePictureIsNotThePicture) {
   open_picture(400, 300);

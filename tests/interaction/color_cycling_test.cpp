@@ -14,6 +14,7 @@
 #include "driver/picture_file.hpp"
 #include "interaction/scripted_runtime.hpp"
 #include "interaction/zoom_box.hpp"
+#include "support/param_name.hpp"
 
 namespace zeno {
 namespace {
@@ -212,8 +213,11 @@ TEST_P(RotationOffTest, NoRotationNoLoadNoHeaderRewrite) {
 }
 
 // Without rotation the 236-colour wait polls every 20 ms instead of spinning.
+void PrintTo(const RotationOffCase& c, std::ostream* os) { *os << (c.sixteen_colors ? 16 : 236) << " colours"; }
+
 INSTANTIATE_TEST_SUITE_P(BothModes, RotationOffTest,
-                         ::testing::Values(RotationOffCase{true, 450}, RotationOffCase{false, 20}));
+                         ::testing::Values(RotationOffCase{true, 450}, RotationOffCase{false, 20}),
+                         test::ParamName());
 
 TEST_F(CycleColorsTest, RotationSwitchedOffAndOnRewritesOnceAtTheEnd) {
   prepare(true);

@@ -10,6 +10,7 @@
 #include "driver/case_rules.hpp"
 #include "driver/view.hpp"
 #include "interaction/scripted_runtime.hpp"
+#include "support/param_name.hpp"
 
 namespace zeno {
 namespace {
@@ -194,11 +195,14 @@ TEST_P(DefaultBoxTest, WithoutMouseTheBoxIsCentredAndZoomsAboutTen) {
   EXPECT_EQ(rt.write_mode(), write_xor);
 }
 
+void PrintTo(const DefaultBoxCase& c, std::ostream* os) { *os << c.width << "x" << c.height; }
+
 INSTANTIATE_TEST_SUITE_P(FourSizes, DefaultBoxTest,
                          ::testing::Values(DefaultBoxCase{640, 480, "288 216 352 264", 64, 10.0f},
                                            DefaultBoxCase{800, 600, "360 270 440 330", 80, 10.0f},
                                            DefaultBoxCase{1024, 768, "461 346 563 422", 102, 10.039216f},
-                                           DefaultBoxCase{1280, 1024, "576 461 704 563", 128, 10.0f}));
+                                           DefaultBoxCase{1280, 1024, "576 461 704 563", 128, 10.0f}),
+                         test::ParamName());
 
 TEST_F(ZoomBoxTest, EndsByUnregisteringEveryMouseEventInOrder) {
   prepare(800, 600, 0.9f);
@@ -366,10 +370,13 @@ TEST_P(LeftClickTest, NextCentreIsTheClickedPointInExtendedPrecision) {
   EXPECT_EQ(session.params.magnification, 10 * 0.9f);
 }
 
+void PrintTo(const LeftClickCase& c, std::ostream* os) { *os << "at " << c.x << " " << c.y; }
+
 INSTANTIATE_TEST_SUITE_P(Clicks, LeftClickTest,
                          ::testing::Values(LeftClickCase{10, 300, "0 270 80 330"},     // left edge
                                            LeftClickCase{50, 350, "10 320 90 380"},    // double precision would differ here
-                                           LeftClickCase{795, 5, "719 0 799 60"}));    // top right corner
+                                           LeftClickCase{795, 5, "719 0 799 60"}),     // top right corner
+                         test::ParamName());
 
 // At column 50 the sum rounded twice in double precision lands one unit
 // lower than the extended sum: the centre must not be computed in double.
@@ -468,7 +475,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ShortClickCase{"left_places", mouse_left_down, mouse_left_up, "410 290 490 350", 80},
                       // 50 columns and 20 rows from the centre: 2 * max(50, 27)
                       ShortClickCase{"right_sizes", mouse_right_down, mouse_right_up, "350 263 450 338", 100}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ParamName());
 
 TEST_F(ZoomBoxTest, PressesBeforeTheBoxDoNotCountAsClicksInIt) {
   // The press that stopped the picture centres the box; it does not act

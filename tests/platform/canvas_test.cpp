@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/headless/headless_runtime.hpp"
+#include "support/param_name.hpp"
 
 namespace zeno {
 namespace {
@@ -58,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"steep_leftwards", {2, 0}, {0, 4}, {{2, 0}, {1, 1}, {1, 2}, {0, 3}, {0, 4}}},
                       LineCase{"clipped", {-2, -2}, {1, 1}, {{0, 0}, {1, 1}}},
                       LineCase{"outside", {20, 0}, {30, 5}, {}}),
-    [](const auto& info) { return info.param.name; });
+    test::ParamName());
 
 TEST(Canvas, DiagonalsOfAPictureReachItsFourCorners) {
   Canvas<uint8_t> c(640, 480);
@@ -153,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                   c.line({0, 47}, {63, 0}, 0xA5, write_xor);
                 }},
         XorCase{"row", [](Canvas<uint32_t>& c) { c.put_row(12, row_of_indices, 7, 255, write_xor); }}),
-    [](const auto& info) { return info.param.name; });
+    test::ParamName());
 
 // --- the in-memory runtime's rows ---
 

@@ -9,6 +9,8 @@
 #include <ostream>
 #include <string>
 
+#include "support/param_name.hpp"
+
 namespace zeno {
 namespace {
 
@@ -102,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"zoom_out", zoom_box(0.4, 0.36f, 8.68e-3), 0,
                  "Zoom box at (-0.7454, 0.1146) \u00b7 next magnification 0.36 (zoom out \u00d72.50) \u00b7 "
                  "State \u25b8 New Case or Exit to compute it"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ParamName());
 
 TEST(StatusPieces, GroupedDigits) {
   EXPECT_EQ(grouped(0), "0");

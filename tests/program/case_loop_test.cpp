@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "interaction/scripted_runtime.hpp"
+#include "support/param_name.hpp"
 
 namespace zeno {
 namespace {
@@ -178,13 +179,15 @@ TEST_P(KeepOrDeleteTest, DecidedByTheCheckBoxWhenTheDialogCloses) {
   EXPECT_EQ(picture_files(), c.kept ? Names{"ZENOPIC0.BMP"} : Names{});
 }
 
+void PrintTo(const KeepCase& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(
     Closings, KeepOrDeleteTest,
     ::testing::Values(KeepCase{"ExitKeeps", ctl::exit, false, true},
                       KeepCase{"ExitUncheckedDeletes", ctl::exit, true, false},
                       KeepCase{"HelpUncheckedDeletes", ctl::help, true, false},
                       KeepCase{"FailureKeeps", -1, false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ParamName());
 
 TEST_F(CaseLoopTest, OkAfterUncheckingStartsTheNextPictureUnderTheFreedName) {
   answer(ctl::ok, small_picture);

@@ -20,6 +20,7 @@
 #include "driver/case.hpp"
 #include "driver/case_rules.hpp"
 #include "platform/headless/headless_runtime.hpp"
+#include "support/param_name.hpp"
 
 namespace zeno {
 namespace {
@@ -253,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         SameCase{"single_precision_magnification", {"--magnification", "1.1"},
                  [](CaseParameters& p) { p.magnification = 1.1f; }}),
-    [](const auto& info) { return info.param.name; });
+    test::ParamName());
 
 TEST(RenderCli, EightBitSmallPicture) {
   TempDir dir;
@@ -318,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"threads_negative", {"--threads", "-1"}, "--threads -1"},
         BadInput{"directory_missing", {"--directory", "/nonexistent/zeno"}, "--directory /nonexistent/zeno"},
         BadInput{"directory_is_a_file", {"--directory", "/etc/hostname"}, "--directory /etc/hostname"}),
-    [](const auto& info) { return info.param.name; });
+    test::ParamName());
 
 TEST(RenderCli, Help) {
   TempDir dir;

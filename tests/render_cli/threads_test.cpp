@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../driver/test_support.hpp"
+#include "support/param_name.hpp"
 
 extern char** environ;
 
@@ -77,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--size", "640x480", "--colors", "16", "--algorithm", "integer", "--border", "--center-x",
                      "-0.7454", "--center-y", "0.113", "--magnification", "60"}},
         ThreadsCase{"azimuthal", {"--size", "640x480", "--algorithm", "azimuthal", "--angle", "45"}}),
-    [](const auto& info) { return info.param.name; });
+    test::ParamName());
 
 }  // namespace
 }  // namespace zeno
