@@ -48,8 +48,9 @@ namespace zeno {
 
 // The time one palette load takes on the logic thread: colour cycling in
 // 236 colours rotates the palette by one entry per load, so this is its
-// pace (200 entries a second, the pace it had when every load waited for
-// its picture to be shown).
+// pace, 200 entries a second. (While every load waited for the screen to
+// convert the whole picture, the pace was 100 to 300 a second, depending on
+// the picture's size and the machine.)
 inline constexpr int palette_load_interval_ms = 5;
 
 class DialogBridge;
