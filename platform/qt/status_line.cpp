@@ -10,6 +10,8 @@ namespace zeno {
 StatusLine::StatusLine(QStatusBar& bar, TaskBridge& tasks) : label_(new QLabel(&bar)), tasks_(tasks) {
   label_->setTextFormat(Qt::PlainText);
   label_->setObjectName(QStringLiteral("zeno_status"));
+  // A long text is cut at the frame's edge rather than widening the frame.
+  label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   bar.addWidget(label_, 1);
   coalesce_.setSingleShot(true);
   coalesce_.setInterval(refresh_interval_ms);
