@@ -204,9 +204,12 @@ void validate_parameters(const Dialog& parameter_dialog, CaseParameters& params,
   params.border_enabled = box_state(parameter_dialog, ctl::border, DlgSelector::main) != 0;
   if (params.border_enabled) {
     const std::string w = read_box(parameter_dialog, ctl::border_width, params.border_width, loop);
-    keep_within(BoxBounds<float>{border_width_bounds, width_form,
-                                 "The border width is at most " + plain_number(border_width_bounds.high) + " pixels"},
-                ctl::border_width, w, params.border_width, loop);
+    const std::string width_what =
+        params.border_width < border_width_bounds.low
+            ? "The width box shows nothing below " + plain_number(border_width_bounds.low)
+            : "The border width is at most " + plain_number(border_width_bounds.high) + " pixels";
+    keep_within(BoxBounds<float>{border_width_bounds, width_form, width_what}, ctl::border_width, w,
+                params.border_width, loop);
   }
 
   // 9. Algorithm: the first checked of Escape, Integer, Azimuthal.

@@ -64,6 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "\u201c2e13\u201d was changed to 1.407375E+13"}},
         NoteCase{"border_width", ctl::border_width, "2", ctl::border,
                  {"at most 1.5 pixels", "\u201c2\u201d was changed to 1.50"}},
+        NoteCase{"border_width_below_the_box", ctl::border_width, "-1e30", ctl::border,
+                 {"shows nothing below -99.99", "\u201c-1e30\u201d was changed to -99.99"}},
         NoteCase{"x_unreadable", ctl::center_x, "abc", 0, {"\u201cabc\u201d is not a number", "before"}},
         NoteCase{"magnification_empty", ctl::magnification, "", 0, {"The box was empty"}},
         NoteCase{"angle_unreadable", ctl::angle, "4.5", ctl::azimuthal, {"\u201c4.5\u201d is not a number"}},
