@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -23,6 +24,9 @@ constexpr int32_t longest_pair_run = 4096 / deep_block_passes;
 
 // Passes between two looks at the cancellation flag, at least.
 constexpr int32_t passes_between_looks = 4096;
+
+// Passes made in two-pixel blocks (deep_pair_passes()).
+std::atomic<uint64_t> pair_passes{0};
 
 // The 80 bits of an extended value; the rest of its slot is padding.
 bool same_bits(long double u, long double v) { return std::memcmp(&u, &v, 10) == 0; }
@@ -196,6 +200,7 @@ bool run_pair_of(Pixels& px, Lane& first, Lane& second) {
   run_pair(b, &orbit.point[m1], &orbit.block_quiet[m1], &orbit.point[m2], &orbit.block_quiet[m2], max_blocks, blocks);
   const int32_t passes = blocks * deep_block_passes;
   if (passes == 0) return true;
+  pair_passes.fetch_add(2 * static_cast<uint64_t>(passes), std::memory_order_relaxed);
   Lane* lanes[2] = {&first, &second};
   for (int i = 0; i < 2; ++i) {
     Lane& l = *lanes[i];
@@ -211,6 +216,8 @@ bool run_pair_of(Pixels& px, Lane& first, Lane& second) {
 }
 
 }  // namespace
+
+uint64_t deep_pair_passes() { return pair_passes.load(std::memory_order_relaxed); }
 
 bool iterate_deep_points(const ReferenceOrbit& orbit, DeepPoint* points, int n, int32_t iteration_limit,
                          int32_t output_mode, const std::atomic<bool>* cancel) {

@@ -93,7 +93,8 @@ void compute_block_bounds(ReferenceOrbit& orbit, long double offset_bound) {
   r.assign(n, std::numeric_limits<float>::infinity());
   const long double fixed = raised(pass_growth * offset_bound + pass_underflow);  // >= g_k(0)
   for (int32_t level = 1; level <= deep_block_passes; ++level) {
-    // The block's last pass: fl(|re| + |im|) <= d (1 + 2^-64) is compared.
+    // The block's start, where fl(|re| + |im|) >= d (1 - 2^-64) is compared
+    // with the bound: lowered by 2^-62 so that the exact d is within it.
     const long double last_factor = level == deep_block_passes ? 1.0L - 0x1p-62L : 1.0L;
     // In place: R_n[k] needs R_{n-1}[k + 1], not yet overwritten.
     for (size_t k = 0; k + 1 < n; ++k) {

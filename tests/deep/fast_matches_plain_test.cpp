@@ -41,12 +41,20 @@ ViewCase real_axis(const std::string& name, int k) {
 
 const std::vector<ViewCase>& views() {
   static const std::vector<ViewCase> all = {
+      // Near the Misiurewicz point c = i: structure at every depth.
       ViewCase{"near_i_1e20", deep_test::near_i(20, 64, 48), 3},
+      ViewCase{"near_i_1e50", deep_test::near_i(50, 64, 48), 3},
+      ViewCase{"near_i_1e100", deep_test::near_i(100, 64, 48), 3},
       ViewCase{"near_i_1e300", deep_test::near_i(300, 64, 48), 4},
       // Deltas carried scaled: near i every other reference point has a
       // real part near 0, where unscaled products would underflow.
       ViewCase{"near_i_1e2600_scaled", deep_test::near_i(2600, 64, 48), 8},
+      // Minibrots: interior at the limit, around a periodic reference...
       ViewCase{"minibrot_1e50", deep_test::on_minibrot(50, 64, 48), 3},
+      ViewCase{"minibrot_1e100", deep_test::on_minibrot(100, 64, 48), 3},
+      // ...and their boundary, around a reference that runs to the limit.
+      ViewCase{"minibrot_edge_1e51", deep_test::minibrot_edge(50, 64, 48), 3},
+      ViewCase{"minibrot_edge_1e101", deep_test::minibrot_edge(100, 64, 48), 3},
       // The reference on the real axis: every Y is 0.
       real_axis("real_axis_1e30", 30), real_axis("real_axis_1e3000_scaled", 3000),
       // Just left of the tip -2: the reference escapes after 20 passes, the
@@ -83,6 +91,7 @@ TEST_P(DeepFastMatchesPlain, CountsEscapeValuesAndAngles) {
   const ReferenceOrbit& orbit = reference(v, limit, &view);
   int escaped = 0;
   int interior = 0;
+  const uint64_t pair_passes_before = deep_pair_passes();
   for (const int32_t mode : {-1, 0, 45}) {
     std::vector<DeepPoint> fast;
     for (int row = 0; row < v.c.height; row += v.step) {
@@ -110,6 +119,11 @@ TEST_P(DeepFastMatchesPlain, CountsEscapeValuesAndAngles) {
   }
   if (v.name.rfind("minibrot", 0) == 0 && limit >= 1000) {
     EXPECT_GT(interior, 0);
+  }
+  // Unscaled views take the two-pixel blocks (other tests of this program
+  // may run in parallel processes, not threads, so the count is this test's).
+  if (orbit.scale == 0 && limit >= 1000) {
+    EXPECT_GT(deep_pair_passes(), pair_passes_before);
   }
 }
 
