@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,13 @@ const std::vector<ViewCase>& views() {
       ViewCase{"standard_ceiling", DeepCase{"-0.743643887037151", "0.13182590420533", "1e13", 64, 48}, 3},
   };
   return all;
+}
+
+const ViewCase& view_named(const std::string& name) {
+  for (const ViewCase& v : views()) {
+    if (v.name == name) return v;
+  }
+  throw std::logic_error("no view " + name);
 }
 
 // References are computed once per view and limit.
@@ -182,7 +190,8 @@ TEST_P(DeepDecisions, BatchEqualsOneByOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, DeepDecisions,
-    ::testing::Combine(::testing::Values(views()[1], views()[3], views()[5]),
+    ::testing::Combine(::testing::Values(view_named("near_i_1e300"), view_named("minibrot_1e50"),
+                                         view_named("real_axis_1e3000_scaled")),
                        ::testing::Values(RuleCase{"escape", 0, false, 235}, RuleCase{"integer_16", -1, false, 15},
                                          RuleCase{"azimuthal_45", 45, false, 235},
                                          RuleCase{"escape_border", 0, true, 235},
@@ -192,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Interior pixels at the largest limit a deep view takes, 10^8: the count
 // and the escape value are the limit's, reached after a few thousand passes.
 TEST(DeepFastKernel, InteriorPixelsEndAtAnExactRepeat) {
-  const ViewCase& v = views()[3];  // the minibrot
+  const ViewCase& v = view_named("minibrot_1e50");
   constexpr int32_t limit = deep_max_iteration_limit;  // 10^8
   DeepView view;
   const ReferenceOrbit& orbit = reference(v, limit, &view);
@@ -211,7 +220,7 @@ TEST(DeepFastKernel, InteriorPixelsEndAtAnExactRepeat) {
 }
 
 TEST(DeepFastKernel, Cancelled) {
-  const ViewCase& v = views()[3];
+  const ViewCase& v = view_named("minibrot_1e50");
   DeepView view;
   const ReferenceOrbit& orbit = reference(v, 20000, &view);
   std::atomic<bool> cancel{true};
