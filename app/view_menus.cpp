@@ -29,11 +29,6 @@ namespace {
 constexpr int recent_count = 10;
 constexpr int status_message_ms = 6000;
 
-// The frame's menus, numbered from 1 at the left.
-constexpr int file_menu = 1;
-constexpr int edit_menu = 2;
-constexpr int view_menu = 3;
-
 QString from_utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // The label of a view in View > Recent: "800x600, 236 colours, Azimuthal 45
@@ -87,24 +82,13 @@ ViewMenus::ViewMenus(QtRuntime& runtime, Session& session, std::string history_p
     if (in) history_ = ViewHistory::load(std::string(std::istreambuf_iterator<char>(in), {}));
   }
 
-  auto* frame = qobject_cast<FrameWindow*>(runtime.frame());
-  QMenu* file = frame->menu(file_menu);
-  QMenu* edit = frame->menu(edit_menu);
-  QMenu* view = frame->menu(view_menu);
-
+  FrameWindow& frame = runtime.frame_window();
+  // File: Open View, Export PNG above Exit; Edit: Copy View, Paste View;
+  // View: Back, Forward, Recent; each group apart from the runtime's items.
   open_view_ = new QAction(tr("Open &View..."), this);
   export_png_ = new QAction(tr("Export &PNG..."), this);
-  QAction* before_exit = file->actions().isEmpty() ? nullptr : file->actions().first();
-  file->insertAction(before_exit, open_view_);
-  file->insertAction(before_exit, export_png_);
-  file->insertSeparator(before_exit);
-
   copy_view_ = new QAction(tr("Copy &View"), this);
   paste_view_ = new QAction(tr("&Paste View"), this);
-  edit->addSeparator();
-  edit->addAction(copy_view_);
-  edit->addAction(paste_view_);
-
   back_ = new QAction(tr("&Back"), this);
   forward_ = new QAction(tr("&Forward"), this);
   back_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
@@ -112,12 +96,18 @@ ViewMenus::ViewMenus(QtRuntime& runtime, Session& session, std::string history_p
   // Also while the parameter dialog, a window of its own, has the focus.
   back_->setShortcutContext(Qt::ApplicationShortcut);
   forward_->setShortcutContext(Qt::ApplicationShortcut);
-  view->addSeparator();
-  view->addAction(back_);
-  view->addAction(forward_);
-  recent_ = view->addMenu(tr("&Recent"));
+  recent_ = new QMenu(&frame);
+  recent_action_ = new QAction(tr("&Recent"), this);
+  recent_action_->setMenu(recent_);
+  frame.add_item(FrameMenu::file, open_view_);
+  frame.add_item(FrameMenu::file, export_png_);
+  frame.add_item(FrameMenu::edit, copy_view_);
+  frame.add_item(FrameMenu::edit, paste_view_);
+  frame.add_item(FrameMenu::view, back_);
+  frame.add_item(FrameMenu::view, forward_);
+  frame.add_item(FrameMenu::view, recent_action_);
   // They fill the parameter dialog, so they work while it is up.
-  for (QAction* a : {open_view_, copy_view_, paste_view_, back_, forward_, recent_->menuAction()})
+  for (QAction* a : {open_view_, copy_view_, paste_view_, back_, forward_, recent_action_})
     FrameWindow::keep_usable_in_dialogs(a);
 
   connect(open_view_, &QAction::triggered, this, &ViewMenus::choose_view_file);
@@ -127,7 +117,8 @@ ViewMenus::ViewMenus(QtRuntime& runtime, Session& session, std::string history_p
   connect(back_, &QAction::triggered, this, &ViewMenus::go_back);
   connect(forward_, &QAction::triggered, this, &ViewMenus::go_forward);
   connect(recent_, &QMenu::aboutToShow, this, &ViewMenus::fill_recent);
-  for (QMenu* m : {file, edit, view}) connect(m, &QMenu::aboutToShow, this, &ViewMenus::update_actions);
+  for (FrameMenu m : {FrameMenu::file, FrameMenu::edit, FrameMenu::view})
+    connect(frame.menu(m), &QMenu::aboutToShow, this, &ViewMenus::update_actions);
   connect(this, &ViewMenus::pictures_changed, this, &ViewMenus::update_actions, Qt::QueuedConnection);
 
   // The logic thread's side: the shelf and the history, each under its lock.
@@ -190,7 +181,7 @@ void ViewMenus::update_actions() {
   std::lock_guard lock(history_mutex_);
   back_->setEnabled(history_.can_go_back());
   forward_->setEnabled(history_.can_go_forward());
-  recent_->setEnabled(!history_.views().empty());
+  recent_action_->setEnabled(!history_.views().empty());
 }
 
 void ViewMenus::fill_recent() {
@@ -221,7 +212,7 @@ bool ViewMenus::enter(const ViewReading& reading, const QString& origin) {
   }
   const CaseParameters view = reading.view->params;
   if (view.deep.enabled) {
-    QAction* deep = deep_zoom_item(qobject_cast<FrameWindow*>(runtime_.frame())->menu(view_menu));
+    QAction* deep = deep_zoom_item(runtime_.frame_window().menu(FrameMenu::view));
     if (deep != nullptr && !deep->isChecked()) deep->trigger();
   }
   const bool shown = runtime_.edit_dialog([view](Dialog& dialog) { enter_view(dialog, view); });

@@ -99,6 +99,7 @@ class ViewMenus : public QObject {
   QAction* back_ = nullptr;
   QAction* forward_ = nullptr;
   QMenu* recent_ = nullptr;
+  QAction* recent_action_ = nullptr;  // View > Recent, opening recent_
   QString last_message_;
 };
 

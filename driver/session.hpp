@@ -18,6 +18,7 @@
 #include "engine/palette.hpp"
 #include "engine/pixel.hpp"
 #include "platform/dialog.hpp"
+#include "platform/status.hpp"
 
 namespace zeno {
 
@@ -43,6 +44,8 @@ struct Session {
   MouseRoutine on_mouse;
   // Called after every row written: rows done so far, rows of the picture.
   std::function<void(int rows_done, int rows_total)> on_row_done;
+  // What the window was last told about the work in hand (status_reports.hpp).
+  StatusReport status;
 
   // The current picture's view as validated, before the view setup moved
   // center_y onto the pixel grid: computed again, it gives this picture.

@@ -14,6 +14,11 @@ struct Session;
 // `loop.recheck` is cleared when the directory change succeeds and set by
 // every later step that has to change a value. A number box whose text does
 // not read as a number keeps its field's previous value and sets `recheck`.
+// A box holding exactly the dialog's text for the bound its value lies
+// beyond takes that bound without a re-check (the seven digits the dialog
+// shows for the magnification ceiling read back slightly above it).
+// `loop.field_notes` names every control whose value had to change, with
+// what was entered and why; the next showing of the dialog marks them.
 void validate_parameters(const Dialog& parameter_dialog, CaseParameters& params, CaseLoopState& loop);
 void validate_parameters(Session& session);
 

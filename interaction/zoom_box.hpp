@@ -65,11 +65,17 @@ void place_box(ZoomBox& box, int32_t zoom_box_width, float aspect_ratio, int32_t
 // magnification scaled by width / zoom_box_width, in extended precision.
 void apply_next_view(CaseParameters& params, const ViewSetup& view, const ZoomBox& box);
 
+// What the window is told about the box as drawn: its corners, the view it
+// asks for and the factor by which that view zooms.
+StatusReport zoom_box_report(const Session& session, const ZoomBox& box);
+
 // The zoom box of one case; returns when "&New Case or Exit" is chosen, after
 // setting the next centre_x, centre_y and magnification. The box is drawn
 // anew only when it moves: with no button held the wait polls every 20 ms,
 // with a button held every few milliseconds, so that the box follows the
-// pointer without keeping a processor busy.
+// pointer without keeping a processor busy. A press shorter than one poll
+// still places or sizes the box. Every drawing of the box is reported to
+// the window (zoom_box_report), and its end too.
 void zoom_box(Session& session);
 
 }  // namespace zeno

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/status.hpp"
+
 namespace zeno {
 
 // The record handed to gw_configure_window. On refusal the runtime rewrites
@@ -132,6 +134,14 @@ class Runtime {
   // Sleeps the calling (logic) thread. A runtime may end the sleep early by
   // throwing ProgramShutdown.
   virtual void sleep_ms(int milliseconds) = 0;
+
+  // --- how a window presents the program's work; nothing drawn changes ---
+  // The picture in `unit` is width x height pixels from (0, 0): a runtime
+  // may show only that part of the window and hear the mouse only there.
+  virtual void set_picture_extent(int /*unit*/, int /*width*/, int /*height*/) {}
+  // The latest report on the work in hand (status.hpp), for a status bar
+  // and for the zoom box's marks. Cheap: the render loop sends one per row.
+  virtual void report_status(const StatusReport& /*report*/) {}
 };
 
 // Installs the runtime every gw_/dlg_ operation goes to (not owned).
@@ -171,5 +181,9 @@ inline void gw_set_color_rgb(uint32_t rgb) { runtime().set_color_rgb(rgb); }
 inline void gw_out_text(std::string_view utf8) { runtime().out_text(utf8); }
 inline void gw_wait_key() { runtime().wait_key(); }
 inline void gw_sleep(int milliseconds) { runtime().sleep_ms(milliseconds); }
+inline void gw_set_picture_extent(int unit, int width, int height) {
+  runtime().set_picture_extent(unit, width, height);
+}
+inline void gw_report_status(const StatusReport& report) { runtime().report_status(report); }
 
 }  // namespace zeno

@@ -31,6 +31,7 @@
 #include "entry/view_in_dialog.hpp"
 #include "platform/null_runtime.hpp"
 #include "platform/qt/dialog_view.hpp"
+#include "platform/qt/frame_window.hpp"
 #include "platform/qt/qt_runtime.hpp"
 #include "driver/test_support.hpp"
 
@@ -137,6 +138,10 @@ TEST_F(ViewMenusTest, BackAndForwardFillTheDialogAndANewPictureAfterBackDropsWha
 
   DialogView* view = show_dialog();
   ASSERT_NE(view, nullptr);
+  // While the dialog is up the View menu offers only the items that fill it.
+  QAction* fit = rt->frame_window().fit_action();
+  EXPECT_TRUE(rt->frame_window().menu(FrameMenu::view)->isEnabled());
+  EXPECT_FALSE(fit->isEnabled());
   menus->back_action()->trigger();
   EXPECT_EQ(box(view, ctl::center_x).toStdString(), center_x_text(B));
   // The keys work while the dialog, a window of its own, has the focus.
@@ -151,6 +156,7 @@ TEST_F(ViewMenusTest, BackAndForwardFillTheDialogAndANewPictureAfterBackDropsWha
 
   // OK gives the case loop exactly the view gone back to.
   ASSERT_TRUE(ok(view));
+  EXPECT_TRUE(eventually([&] { return fit->isEnabled(); }));
   EXPECT_EQ(result.load(), ctl::ok);
   EXPECT_FALSE(recheck);
   EXPECT_EQ(write_view(entered), write_view(B));
