@@ -26,6 +26,7 @@
 
 #include "driver/case.hpp"
 #include "driver/case_rules.hpp"
+#include "driver/deep_zoom.hpp"
 #include "driver/format.hpp"
 #include "driver/session.hpp"
 #include "engine/fpu.hpp"
@@ -84,13 +85,15 @@ struct CommandLine {
   std::string magnification;
   std::string threads = "0";
   bool quiet = false;
+  bool deep = false;
+  std::string iterations;
 };
 
 // Lets "--center-x -.5" work: a value that starts with a minus sign would
 // otherwise be taken for an option.
 std::vector<std::string> joined_negative_values(int argc, char** argv) {
   static const char* const numeric[] = {"--center-x", "--center-y", "--magnification",
-                                        "--border-width", "--angle", "--threads"};
+                                        "--border-width", "--angle", "--threads", "--iterations"};
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -112,26 +115,42 @@ std::vector<std::string> joined_negative_values(int argc, char** argv) {
 // How --size names a picture size: "1024x768".
 std::string size_option_text(const Resolution& r) { return std::to_string(r.width) + "x" + std::to_string(r.height); }
 
-// Validates the command line into the case; nothing is created here.
-void set_case(const CommandLine& cl, const CLI::App& app, CaseParameters& p, int32_t& threads) {
-  struct stat st;
-  if (cl.directory.empty() || ::stat(cl.directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    throw refuse("--directory", cl.directory, "allowed: an existing directory");
-
-  const Resolution* size = nullptr;
-  std::string sizes;  // "640x480, 800x600, 1024x768 or 1280x1024"
-  for (const Resolution& r : resolutions) {
-    const std::string text = size_option_text(r);
-    if (cl.size == text) size = &r;
-    sizes += (sizes.empty() ? "" : &r == &resolutions.back() ? " or " : ", ") + text;
+// A deep view's text from the command line: blanks around it are dropped;
+// it must be a decimal number within its bounds, decided exactly.
+std::string deep_text(const std::string& option, const std::string& value, DeepText which) {
+  const std::size_t first = value.find_first_not_of(' ');
+  const std::string text = first == std::string::npos ? "" : std::string(trimmed(std::string_view(value).substr(first)));
+  if (!deep_text_within(which, text)) {
+    std::string allowed = "allowed: a number from " + deep_bound_text(which, false) + " to " + deep_bound_text(which, true);
+    if (which == DeepText::magnification) allowed += " with --deep";
+    throw refuse(option, value, allowed);
   }
-  if (size == nullptr) throw refuse("--size", cl.size, "allowed: " + sizes);
-  set_resolution(p, size->code);
+  return text;
+}
 
-  if (cl.colors != "16" && cl.colors != "236") throw refuse("--colors", cl.colors, "allowed: 16 or 236");
-  set_color_mode(p, cl.colors == "16");
-  set_magnification_ceiling(p);
+// With --deep: the view as decimal texts with every digit given, any
+// magnification up to 10^4900, and --iterations. The fields hold the texts
+// rounded; at or below the ceiling the picture is the standard one.
+void set_deep_case(const CommandLine& cl, const CLI::App& app, CaseParameters& p) {
+  p.deep.enabled = true;
+  take_texts_from_fields(p);
+  if (app.count("--center-x") > 0) p.deep.center_x = deep_text("--center-x", cl.center_x, DeepText::center_x);
+  if (app.count("--center-y") > 0) p.deep.center_y = deep_text("--center-y", cl.center_y, DeepText::center_y);
+  if (app.count("--magnification") > 0)
+    p.deep.magnification = deep_text("--magnification", cl.magnification, DeepText::magnification);
+  round_texts_into_fields(p);
+  if (app.count("--iterations") > 0) {
+    int32_t limit = 0;
+    if (!read_int32(cl.iterations, limit) || limit < 1 || limit > deep_max_iteration_limit)
+      throw refuse("--iterations", cl.iterations,
+                   "allowed: a whole number from 1 to " + std::to_string(deep_max_iteration_limit));
+    p.deep.iteration_limit = limit;
+  }
+}
 
+// Without --deep: the view as binary numbers within the standard bounds.
+void set_standard_view(const CommandLine& cl, const CLI::App& app, CaseParameters& p) {
+  if (app.count("--iterations") > 0) throw refuse("--iterations", cl.iterations, "allowed only with --deep");
   if (app.count("--center-x") > 0) {
     double v = 0.0;
     if (!read_double(cl.center_x, v) || !center_x_bounds.holds(v))
@@ -154,6 +173,33 @@ void set_case(const CommandLine& cl, const CLI::App& app, CaseParameters& p, int
                    "allowed: a number from " + shortest(bounds.low) + " to " + shortest(bounds.high) + " at " +
                        cl.size);
     p.magnification = v;
+  }
+}
+
+// Validates the command line into the case; nothing is created here.
+void set_case(const CommandLine& cl, const CLI::App& app, CaseParameters& p, int32_t& threads) {
+  struct stat st;
+  if (cl.directory.empty() || ::stat(cl.directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    throw refuse("--directory", cl.directory, "allowed: an existing directory");
+
+  const Resolution* size = nullptr;
+  std::string sizes;  // "640x480, 800x600, 1024x768 or 1280x1024"
+  for (const Resolution& r : resolutions) {
+    const std::string text = size_option_text(r);
+    if (cl.size == text) size = &r;
+    sizes += (sizes.empty() ? "" : &r == &resolutions.back() ? " or " : ", ") + text;
+  }
+  if (size == nullptr) throw refuse("--size", cl.size, "allowed: " + sizes);
+  set_resolution(p, size->code);
+
+  if (cl.colors != "16" && cl.colors != "236") throw refuse("--colors", cl.colors, "allowed: 16 or 236");
+  set_color_mode(p, cl.colors == "16");
+  set_magnification_ceiling(p);
+
+  if (cl.deep) {
+    set_deep_case(cl, app, p);
+  } else {
+    set_standard_view(cl, app, p);
   }
   if (app.count("--border-width") > 0) {
     float v = 0.0f;
@@ -264,6 +310,12 @@ int main(int argc, char** argv) {
   app.add_option("--magnification", cl.magnification,
                  "Magnification, 0.125 up to 11258999068427828 / width (default 0.9)")->type_name("M");
   app.add_option("--threads", cl.threads, "Pixel workers; 0: one per hardware thread (default)")->type_name("N");
+  app.add_flag("--deep", cl.deep,
+               "Deep zoom: magnifications up to 1e4900 and centres with any number of digits; at or below\n"
+               "11258999068427828 / width the picture is the standard one");
+  app.add_option("--iterations", cl.iterations,
+                 "With --deep: iterations per point of a picture past that ceiling, 1 to 100000000\n"
+                 "(default: 1024 per decimal digit of the pixel spacing, at least 65534)")->type_name("N");
   app.add_flag("--quiet", cl.quiet, "No progress bar");
 
   auto session = std::make_unique<Session>();

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "driver/case_rules.hpp"
+#include "driver/deep_zoom.hpp"
 #include "driver/render.hpp"
 #include "driver/view.hpp"
 #include "platform/runtime.hpp"
@@ -17,7 +18,13 @@ void compute_picture(Session& s) {
   s.params.last_color_index = s.palette.last_color_index;
 
   open_picture_file(s.picture, s.params, s.palette);
-  derive_view(s.params, s.view);
+  // Past the ceiling with deep zoom on, the deep engine; otherwise the
+  // standard view, exactly as without deep zoom.
+  s.deep_picture.active = false;
+  if (runs_deep_engine(s.params))
+    derive_deep_view(s.params, s.deep_picture, s.view);
+  else
+    derive_view(s.params, s.view);
 
   open_run_log(s.run_log);
   write_case_lines(s.run_log, s.picture.picture_name, s.params, s.view);

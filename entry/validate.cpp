@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "driver/case_rules.hpp"
+#include "driver/deep_zoom.hpp"
 #include "driver/format.hpp"
 #include "driver/session.hpp"
 #include "platform/runtime.hpp"
@@ -53,6 +54,29 @@ void read_box(const Dialog& dialog, int id, T& field, bool& recheck) {
   if (!ok) recheck = true;
 }
 
+// How much of a view box is read while deep zoom is on: far more than any
+// depth needs (10^4900 takes about 4930 digits).
+constexpr std::size_t deep_text_read_length = std::size_t{1} << 16;
+
+// With deep zoom on, a view box is read as a decimal text with every digit:
+// without the blanks around it; a text that is no decimal number (or fills
+// the whole length read) leaves the field's text as it was and asks for a
+// re-check; a text beyond its bounds becomes the bound's text, likewise.
+void read_deep_box(const Dialog& dialog, int id, DeepText which, std::string& field, bool& recheck) {
+  std::string text;
+  dlg_get(dialog, id, text, deep_text_read_length);
+  const bool cut = !text.empty() && text.back() != ' ';
+  const std::size_t first = text.find_first_not_of(" \t");
+  const std::size_t last = text.find_last_not_of(" \t");
+  text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+  if (cut || !is_decimal_text(text)) {
+    recheck = true;
+    return;
+  }
+  if (clamp_deep_text(which, text)) recheck = true;
+  field = text;
+}
+
 // Brings `value` into `bounds`, marking the case for a re-check when it had to.
 template <typename T>
 void keep_within(const Bounds<T>& bounds, T& value, bool& recheck) {
@@ -94,15 +118,25 @@ void validate_parameters(const Dialog& parameter_dialog, CaseParameters& params,
   // 5. The magnification at which pixels reach the resolution of a double.
   set_magnification_ceiling(params);
 
-  // 6. The view, all three read before any is checked.
-  read_box(parameter_dialog, ctl::center_x, params.center_x, loop.recheck);
-  read_box(parameter_dialog, ctl::center_y, params.center_y, loop.recheck);
-  read_box(parameter_dialog, ctl::magnification, params.magnification, loop.recheck);
+  if (params.deep.enabled) {
+    // 6 and 7 with deep zoom on: the view as texts, magnifications up to
+    // 10^4900; the fields follow the texts.
+    read_deep_box(parameter_dialog, ctl::center_x, DeepText::center_x, params.deep.center_x, loop.recheck);
+    read_deep_box(parameter_dialog, ctl::center_y, DeepText::center_y, params.deep.center_y, loop.recheck);
+    read_deep_box(parameter_dialog, ctl::magnification, DeepText::magnification, params.deep.magnification,
+                  loop.recheck);
+    round_texts_into_fields(params);
+  } else {
+    // 6. The view, all three read before any is checked.
+    read_box(parameter_dialog, ctl::center_x, params.center_x, loop.recheck);
+    read_box(parameter_dialog, ctl::center_y, params.center_y, loop.recheck);
+    read_box(parameter_dialog, ctl::magnification, params.magnification, loop.recheck);
 
-  // 7. Bounds, inclusive.
-  keep_within(center_x_bounds, params.center_x, loop.recheck);
-  keep_within(center_y_bounds, params.center_y, loop.recheck);
-  keep_within(magnification_bounds(params), params.magnification, loop.recheck);
+    // 7. Bounds, inclusive.
+    keep_within(center_x_bounds, params.center_x, loop.recheck);
+    keep_within(center_y_bounds, params.center_y, loop.recheck);
+    keep_within(magnification_bounds(params), params.magnification, loop.recheck);
+  }
 
   // 8. Border: the width box counts only when Border is checked.
   params.border_enabled = box_state(parameter_dialog, ctl::border, DlgSelector::main) != 0;

@@ -14,6 +14,9 @@ struct Session;
 // `loop.recheck` is cleared when the directory change succeeds and set by
 // every later step that has to change a value. A number box whose text does
 // not read as a number keeps its field's previous value and sets `recheck`.
+// With deep zoom on (params.deep.enabled) the view boxes are read as decimal
+// texts with every digit into params.deep, within the centre bounds and
+// magnifications from 0.125 to 10^4900, and the fields follow the texts.
 void validate_parameters(const Dialog& parameter_dialog, CaseParameters& params, CaseLoopState& loop);
 void validate_parameters(Session& session);
 

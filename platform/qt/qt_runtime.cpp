@@ -1,6 +1,7 @@
 #include "platform/qt/qt_runtime.hpp"
 
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -272,6 +273,17 @@ void QtRuntime::sleep_ms(int milliseconds) {
   if (logic_->on_ui_thread()) return;
   logic_->wait_for([] { return false; }, std::max(milliseconds, 0));
   gate();
+}
+
+bool QtRuntime::ask_integer(std::string_view title, std::string_view prompt, int32_t minimum, int32_t maximum,
+                            int32_t& value) {
+  if (!logic_->on_ui_thread() || frame_ == nullptr) return false;
+  bool given = false;
+  const int answer = QInputDialog::getInt(frame_, QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
+                                          QString::fromUtf8(prompt.data(), static_cast<qsizetype>(prompt.size())),
+                                          std::clamp(value, minimum, maximum), minimum, maximum, 1, &given);
+  if (given) value = answer;
+  return given;
 }
 
 int QtRuntime::run_modal(Dialog& dialog) {

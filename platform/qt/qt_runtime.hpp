@@ -89,6 +89,9 @@ class QtRuntime : public QObject, public Runtime {
   void wait_key() override;
   int run_modal(Dialog& dialog) override;
   void sleep_ms(int milliseconds) override;
+  // A modal number box over the frame; only on the user-interface thread.
+  bool ask_integer(std::string_view title, std::string_view prompt, int32_t minimum, int32_t maximum,
+                   int32_t& value) override;
 
   // --- the program's logic thread ---
   // Starts `entry` on a logic thread of its own at below-normal priority.
