@@ -3,22 +3,25 @@
 // The frame window and its runtime run on the main thread; the program's own
 // logic (run_program) runs on the runtime's logic thread. The session lives
 // for the whole process. However the program ends (Exit in the dialog, a
-// fatal error, the frame window closed, an interrupt or termination signal),
-// its files are closed on the logic thread before the process ends: the run
-// log is closed, a completed picture is kept and an incomplete one deleted.
+// fatal error, the frame window closed, SIGINT, SIGTERM, SIGHUP, SIGQUIT or
+// SIGPIPE), its files are closed on the logic thread before the process
+// ends: the run log is closed, a completed picture is kept (or deleted, when
+// the dialog waiting for the decision has its Save box unchecked) and an
+// incomplete one deleted; colours rotated since the picture was completed
+// are written into its header first.
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QMainWindow>
-#include <QMetaObject>
 #include <QSocketNotifier>
 
 #include <csignal>
 #include <cstdio>
 #include <exception>
 
+#include "app/ending_signals.hpp"
 #include "driver/case.hpp"
 #include "driver/program.hpp"
 #include "driver/session.hpp"
@@ -27,8 +30,8 @@
 
 namespace {
 
-// SIGINT, SIGTERM and SIGHUP end the program as closing the frame window
-// does. The handler only notes the signal and writes a byte into a pipe,
+// The ending signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE) end the
+// program as closing the frame window does. The handler only notes the signal and writes a byte into a pipe,
 // which the user-interface thread watches; a second signal ends the process
 // at once (the handler is reset after the first).
 int signal_pipe[2] = {-1, -1};
@@ -46,11 +49,11 @@ void install_signal_handlers() {
   action.sa_handler = on_ending_signal;
   action.sa_flags = SA_RESETHAND | SA_RESTART;
   sigemptyset(&action.sa_mask);
-  for (const int signo : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signo, &action, nullptr);
+  for (const int signo : zeno::ending_signals) ::sigaction(signo, &action, nullptr);
 }
 
-// On the user-interface thread, once the application exists: a signal, also
-// one that came before, closes the frame window.
+// On the user-interface thread, once the application and the frame exist: a
+// signal, also one that came before, closes the frame window.
 void watch_signals() {
   if (signal_pipe[0] < 0) return;
   auto* notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, qApp);
@@ -76,7 +79,6 @@ int main(int argc, char** argv) {
 
   const auto program_entry = [&] {
     zeno::ensure_extended_precision();
-    QMetaObject::invokeMethod(qApp, watch_signals, Qt::QueuedConnection);
     program_exit_code = zeno::run_program(session);
   };
   // run_program has normally closed the files already; closing them again
@@ -93,7 +95,7 @@ int main(int argc, char** argv) {
     }
   };
 
-  const int runtime_code = zeno::run_qt_program(argc, argv, program_entry, at_shutdown);
+  const int runtime_code = zeno::run_qt_program(argc, argv, program_entry, at_shutdown, watch_signals);
   // The logic thread has been joined: what it wrote is visible here.
   if (!files_closed) return zeno::exit_failure;
   if (program_exit_code >= 0) return program_exit_code;

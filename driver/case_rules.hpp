@@ -11,7 +11,6 @@
 
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <string_view>
 
@@ -106,8 +105,12 @@ struct Bounds {
 inline constexpr Bounds<double> center_x_bounds{-2.0, 0.75};
 inline constexpr Bounds<double> center_y_bounds{-1.5, 1.5};
 inline constexpr float magnification_min = 0.125f;
-// No lower bound: zero and negative widths pass.
-inline constexpr Bounds<float> border_width_bounds{-std::numeric_limits<float>::infinity(), 1.5f};
+// The border width has no lower bound of its own: zero and negative widths
+// pass, as far down as the dialog's width box (six characters, two decimals)
+// can show them. Below -99.99 the box would show "******", which reads back
+// as nothing; such a value is brought to -99.99, the lowest the box shows.
+inline constexpr float lowest_border_width_shown = -99.99f;
+inline constexpr Bounds<float> border_width_bounds{lowest_border_width_shown, 1.5f};
 
 // The magnification at which the pixel spacing reaches the unit
 // 2.22044604925e-16: 11258999068427828 / width, divided in extended and

@@ -143,6 +143,7 @@ std::string general_of(const Decimal& d, int width, int digits, GeneralStyle sty
   const Decimal r = rounded(d, digits);
   // At least 0.1 and below 10^digits, after rounding to `digits` digits.
   if (!r.zero && !r.negative && r.exponent >= 0 && r.exponent <= digits) {
+    if (width < 4) return asterisks(width);  // no room for the four blanks
     const int k = std::max(r.exponent, 0);
     return fixed_of(d, width - 4, digits - k) + "    ";
   }
@@ -271,8 +272,16 @@ bool only_blanks(std::string_view text, std::size_t from) {
   return true;
 }
 
+// Where the exponent's value stops growing: far beyond every value's range,
+// and far beyond the count of digits any text can hold, so the saturated
+// exponent still tells a value too large from one too small.
+constexpr long exponent_ceiling = 1'000'000'000'000'000L;
+
+std::string_view looked_at(std::string_view text, TextSpan span) {
+  return span == TextSpan::dialog_box ? text.substr(0, number_text_length) : text;
+}
+
 bool scan_real(std::string_view text, ScannedNumber& out) {
-  text = text.substr(0, number_text_length);
   std::size_t i = 0;
   while (i < text.size() && is_blank(text[i])) ++i;
   ScannedNumber n;
@@ -315,7 +324,7 @@ bool scan_real(std::string_view text, ScannedNumber& out) {
     }
     std::size_t exponent_digits = 0;
     while (i < text.size() && is_digit(text[i])) {
-      exponent = std::min(exponent * 10 + (text[i] - '0'), 1000000L);
+      exponent = std::min(exponent * 10 + (text[i] - '0'), exponent_ceiling);
       n.body += text[i++];
       ++exponent_digits;
     }
@@ -329,9 +338,9 @@ bool scan_real(std::string_view text, ScannedNumber& out) {
 }
 
 template <typename Real>
-bool read_real(std::string_view text, Real& out) {
+bool read_real(std::string_view text, Real& out, TextSpan span) {
   ScannedNumber n;
-  if (!scan_real(text, n)) return false;
+  if (!scan_real(looked_at(text, span), n)) return false;
   Real value{};
   const char* first = n.body.data();
   const char* last = first + n.body.size();
@@ -350,12 +359,12 @@ bool read_real(std::string_view text, Real& out) {
 
 }  // namespace
 
-bool read_double(std::string_view text, double& out) { return read_real(text, out); }
+bool read_double(std::string_view text, double& out, TextSpan span) { return read_real(text, out, span); }
 
-bool read_float(std::string_view text, float& out) { return read_real(text, out); }
+bool read_float(std::string_view text, float& out, TextSpan span) { return read_real(text, out, span); }
 
-bool read_int32(std::string_view text, int32_t& out) {
-  text = text.substr(0, number_text_length);
+bool read_int32(std::string_view text, int32_t& out, TextSpan span) {
+  text = looked_at(text, span);
   std::size_t i = 0;
   while (i < text.size() && is_blank(text[i])) ++i;
   bool negative = false;

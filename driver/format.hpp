@@ -80,20 +80,24 @@ std::string width_box_text(float value);
 // The angle box: Integer(6) ("     0", "    -1", "   270").
 std::string angle_box_text(int32_t value);
 
-// The number reader. The text is cut to its first number_text_length (128)
-// characters; leading blanks are skipped; then an optional sign, digits with
-// an optional decimal point (at least one digit), an optional exponent (E or
-// e, optional sign, digits), and nothing but blanks after it. The decimal value is rounded once,
-// directly to the stored precision; a value too small for it reads as zero
-// of its sign.
+// How much of a text the number reader looks at: a dialog box's first
+// number_text_length (128) characters, as the box holds them, or the whole
+// text (the command line, where a cut would silently read another number).
+enum class TextSpan { dialog_box, whole };
+
+// The number reader. Leading blanks are skipped; then an optional sign,
+// digits with an optional decimal point (at least one digit), an optional
+// exponent (E or e, optional sign, digits), and nothing but blanks after it.
+// The decimal value is rounded once, directly to the stored precision; a
+// value too small for it reads as zero of its sign.
 //
 // Returns false, leaving `out` untouched, for anything else: an empty or
 // blank text, letters, words such as inf or nan, hexadecimal, text after the
 // number, or a value too large for the type.
-bool read_double(std::string_view text, double& out);
-bool read_float(std::string_view text, float& out);
+bool read_double(std::string_view text, double& out, TextSpan span = TextSpan::dialog_box);
+bool read_float(std::string_view text, float& out, TextSpan span = TextSpan::dialog_box);
 
 // The integer reader: optional sign and digits only, within the 32-bit range.
-bool read_int32(std::string_view text, int32_t& out);
+bool read_int32(std::string_view text, int32_t& out, TextSpan span = TextSpan::dialog_box);
 
 }  // namespace zeno

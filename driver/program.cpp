@@ -54,6 +54,15 @@ bool close_files_at_end(Session& session) {
   }
 }
 
+// The completed picture waiting in the dialog: kept when the message box is
+// checked, deleted when not.
+void settle_waiting_picture(Session& session) {
+  int keep = 1;  // the box starts checked; an unreadable box keeps the file
+  dlg_get(session.parameter_dialog, ctl::message, keep, DlgSelector::state);
+  session.loop.picture_complete = false;
+  close_picture_file(session.picture, keep != 0);
+}
+
 }  // namespace
 
 void start_up(Session& session) {
@@ -104,16 +113,19 @@ CaseEnd run_case(Session& session) {
     return CaseEnd::fatal_error;
   }
 
-  loop.dialog_result = dlg_modal(session.parameter_dialog);
+  try {
+    loop.dialog_result = dlg_modal(session.parameter_dialog);
+  } catch (const ProgramShutdown&) {
+    // The program ends while the dialog is up (the frame closed, File > Exit,
+    // a signal): the waiting picture is kept or deleted as the dialog's box
+    // says, as the dialog's own Exit does.
+    if (loop.picture_complete) settle_waiting_picture(session);
+    throw;
+  }
   const int result = loop.dialog_result;
 
   // The completed picture waiting for the user's decision.
-  if (loop.picture_complete && result != dialog_dismissed) {
-    int keep = 1;  // the box starts checked; an unreadable box keeps the file
-    dlg_get(session.parameter_dialog, ctl::message, keep, DlgSelector::state);
-    close_picture_file(session.picture, keep != 0);
-    loop.picture_complete = false;
-  }
+  if (loop.picture_complete && result != dialog_dismissed) settle_waiting_picture(session);
 
   if (result == ctl::exit) return CaseEnd::exit;
   if (result != dialog_dismissed) validate_parameters(session);

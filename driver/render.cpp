@@ -194,6 +194,9 @@ void render_picture(Session& s) {
     if (leave_requested(s.interaction)) return;
   }
 
+  // The picture is whole: it gets its name (when it is published only now)
+  // before anything else can fail, so a later failure never costs it.
+  complete_picture_file(s.picture);
   s.loop.picture_complete = true;
   const ElapsedTime t = elapsed_time(start, local_time_of_day());
   write_timing_line(s.run_log, s.iteration_total, t.hours, t.minutes, t.seconds);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <mutex>
 #include <stdexcept>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -135,17 +137,30 @@ RenderWorkers::~RenderWorkers() {
   state_->stop_threads();
 }
 
+void RenderWorkers::start_threads(int threads) {
+  finish();
+  State& st = *state_;
+  threads = std::max(threads, 1);
+  if (static_cast<int>(st.threads.size()) == threads) return;
+  st.stop_threads();
+  st.threads.reserve(static_cast<std::size_t>(threads));
+  for (int i = 0; i < threads; ++i) {
+    try {
+      st.threads.emplace_back([&st] { st.run_worker(); });
+    } catch (const std::system_error& e) {
+      st.stop_threads();
+      throw WorkerStartError("cannot start pixel worker " + std::to_string(i + 1) + " of " +
+                             std::to_string(threads) + ": " + e.code().message());
+    }
+  }
+}
+
 void RenderWorkers::start(const PictureJob& job, const std::vector<int>& order, int threads) {
   if (job.width < 1 || job.width > max_picture_width || job.angles == nullptr)
     throw std::invalid_argument("RenderWorkers::start: picture width out of range or no angle table");
   finish();
+  start_threads(threads);
   State& st = *state_;
-  threads = std::max(threads, 1);
-  if (static_cast<int>(st.threads.size()) != threads) {
-    st.stop_threads();
-    st.threads.reserve(static_cast<std::size_t>(threads));
-    for (int i = 0; i < threads; ++i) st.threads.emplace_back([&st] { st.run_worker(); });
-  }
 
   const std::lock_guard lock(st.m);
   st.job = job;

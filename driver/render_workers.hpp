@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace zeno {
@@ -25,6 +26,12 @@ struct RowDecisions;
 
 // The number of workers for a requested count: 0 means one per hardware thread.
 int worker_count(int requested);
+
+// A worker thread could not be started: "cannot start pixel worker 3 of 8:
+// Resource temporarily unavailable". No worker is left running then.
+struct WorkerStartError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 // Pixels in one work unit.
 inline constexpr int unit_pixels = 64;
@@ -37,9 +44,14 @@ class RenderWorkers {
   RenderWorkers(const RenderWorkers&) = delete;
   RenderWorkers& operator=(const RenderWorkers&) = delete;
 
+  // Makes `threads` workers (at least one) run, starting or restarting them
+  // with the new count as needed. Throws WorkerStartError.
+  void start_threads(int threads);
+
   // Starts deciding the rows of `job` in `order` on `threads` workers
   // (started, or restarted with the new count, as needed). The angle table
-  // the job points to must stay unchanged until finish().
+  // the job points to must stay unchanged until finish(). Throws
+  // WorkerStartError.
   void start(const PictureJob& job, const std::vector<int>& order, int threads);
 
   // The decisions for order[i], once every unit of it is decided. Only the

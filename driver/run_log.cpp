@@ -1,6 +1,8 @@
 #include "driver/run_log.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,15 +18,62 @@ namespace {
 constexpr std::string_view line_end = "\r\n";
 constexpr std::size_t title_buffer_length = 128;
 
-void append(RunLog& log, const std::string& text) {
+// Holds an exclusive lock on the open log while a group of lines goes in,
+// so that other programs appending to the same log (which take the same
+// lock) never see, nor undo, half of it. Where locks are not available the
+// append goes ahead without one.
+class AppendLock {
+ public:
+  explicit AppendLock(int fd) : fd_(fd) {
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~AppendLock() { ::flock(fd_, LOCK_UN); }
+  AppendLock(const AppendLock&) = delete;
+  AppendLock& operator=(const AppendLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+// What the log needs to end its last line: nothing when it ends with a line
+// feed (or is empty, or cannot be read: opened write-only), the line feed
+// after a carriage return, else a whole line end.
+std::string_view unfinished_line_end(int fd, off_t size) {
+  if (size == 0) return {};
+  char last = 0;
+  if (::pread(fd, &last, 1, size - 1) != 1 || last == '\n') return {};
+  return last == '\r' ? line_end.substr(1) : line_end;
+}
+
+// Appends whole lines or nothing: a log left without a line end (by a crash
+// or a full disk) gets one first, so lines never run together; and a write
+// that cannot complete is undone, leaving the file exactly as it was.
+void append(RunLog& log, const std::string& lines) {
   if (log.fd < 0) throw FileError(log.path + ": the run log is not open");
+  const AppendLock lock(log.fd);
+  struct stat st;
+  if (::fstat(log.fd, &st) != 0) throw file_error(log.path, "cannot write the run log", errno);
+  const std::string text = std::string(unfinished_line_end(log.fd, st.st_size)) + lines;
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(log.fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw file_error(log.path, "cannot write the run log", n < 0 ? errno : EIO);
+    if (n <= 0) {
+      const int err = n < 0 ? errno : EIO;
+      if (done > 0) {
+        while (::ftruncate(log.fd, st.st_size) != 0 && errno == EINTR) {
+        }
+      }
+      throw file_error(log.path, "cannot write the run log", err);
+    }
     done += static_cast<std::size_t>(n);
   }
+}
+
+FileError log_refused(const std::string& path, const char* what) {
+  return FileError(path + ": not written: " + what +
+                   "; the run log is only written as a regular file of the output directory");
 }
 
 }  // namespace
@@ -32,8 +81,26 @@ void append(RunLog& log, const std::string& text) {
 void open_run_log(RunLog& log) {
   if (log.fd >= 0) return;
   log.path = path_in_current_directory(run_log_name);
-  const int fd = ::open(run_log_name, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) throw file_error(log.path, "cannot open the run log", errno);
+  // Without following a link, and without blocking on a special file.
+  // Read as well, to see how the log ends; write-only where reading is not allowed.
+  constexpr int flags = O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = ::open(run_log_name, O_RDWR | flags, 0666);
+  if (fd < 0 && errno == EACCES) fd = ::open(run_log_name, O_WRONLY | flags, 0666);
+  if (fd < 0) {
+    if (errno == ELOOP) throw log_refused(log.path, "it is a symbolic link");
+    throw file_error(log.path, "cannot open the run log", errno);
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    throw file_error(log.path, "cannot open the run log", err);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw log_refused(log.path, "it is not a regular file");
+  }
+  ::fcntl(fd, F_SETFL, O_APPEND);
   log.fd = fd;
 }
 

@@ -25,25 +25,42 @@ void rotate_palette(Palette& palette) {
   palette.entries[1] = wrapped;
 }
 
+namespace {
+
+// The picture file's header takes the palette last shown, once, when it was rotated.
+void write_rotated_palette(Session& session) {
+  if (!session.palette_rotated) return;
+  session.palette_rotated = false;
+  write_header_records(session.picture, session.palette);
+}
+
+}  // namespace
+
 void cycle_colors(Session& session) {
   const InteractionState& state = session.interaction;
   const bool sixteen_colors = session.params.sixteen_colors;
 
-  while (!leave_requested(state)) {
-    if (sixteen_colors) gw_sleep(sixteen_color_pass_ms);
-    if (!state.rotate_colors.load()) {
-      if (!sixteen_colors) gw_sleep(idle_pass_ms);
-      continue;
+  try {
+    while (!leave_requested(state)) {
+      if (sixteen_colors) gw_sleep(sixteen_color_pass_ms);
+      if (!state.rotate_colors.load()) {
+        if (!sixteen_colors) gw_sleep(idle_pass_ms);
+        continue;
+      }
+      // The rotation counts once it is on the screen.
+      Palette next = session.palette;
+      rotate_palette(next);
+      load_palette(next);
+      session.palette = next;
+      session.palette_rotated = true;
     }
-    rotate_palette(session.palette);
-    session.palette_rotated = true;
-    load_palette(session.palette);
+  } catch (const ProgramShutdown&) {
+    // The program ends while the colours rotate (the frame closed, File >
+    // Exit, a signal): the file keeps the colours shown, as after a stop.
+    write_rotated_palette(session);
+    throw;
   }
-
-  if (session.palette_rotated) {
-    write_header_records(session.picture, session.palette);
-    session.palette_rotated = false;
-  }
+  write_rotated_palette(session);
 }
 
 }  // namespace zeno

@@ -4,6 +4,7 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config
           libgtest-dev libbenchmark-dev libcli11-dev libssl-dev libmpfr-dev libgmp-dev
           qt6-base-dev libgl-dev
+          clang libclang-rt-14-dev
           xvfb xauth fonts-liberation x11-utils xdotool)
 missing=()
 for p in "${packages[@]}"; do

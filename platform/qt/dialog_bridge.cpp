@@ -10,6 +10,7 @@
 #include "platform/qt/frame_window.hpp"
 #include "platform/qt/logic_thread.hpp"
 #include "platform/qt/task_bridge.hpp"
+#include "platform/runtime.hpp"
 
 namespace zeno {
 
@@ -92,7 +93,18 @@ int DialogBridge::run_modal(Dialog& dialog) {
   } closer{this, session};
 
   for (;;) {
-    logic_.wait_for([&] { return !session->events.empty(); });
+    try {
+      logic_.wait_for([&] { return !session->events.empty(); });
+    } catch (const ProgramShutdown&) {
+      // The program ends with the dialog up (the frame closed): what the
+      // user did in it last still reaches the model, so that the program can
+      // honour it on its way out (the keep box of a waiting picture).
+      logic_.locked([&] {
+        for (const DialogSession::Event& e : session->events) apply_widget_values(dialog, e.widgets);
+        return 0;
+      });
+      throw;
+    }
     DialogSession::Event event = logic_.locked([&] {
       DialogSession::Event e = std::move(session->events.front());
       session->events.pop_front();

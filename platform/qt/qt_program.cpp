@@ -9,7 +9,7 @@
 namespace zeno {
 
 int run_qt_program(int& argc, char** argv, std::function<void()> program_entry,
-                   std::function<void()> at_shutdown) {
+                   std::function<void()> at_shutdown, std::function<void()> before_start) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("ZenoPlot"));
   // The program's end, not the last window, ends the application.
@@ -32,6 +32,7 @@ int run_qt_program(int& argc, char** argv, std::function<void()> program_entry,
   QMainWindow* frame = runtime.frame();
   if (const QScreen* screen = QGuiApplication::primaryScreen()) frame->resize(screen->availableGeometry().size());
   frame->showMaximized();
+  if (before_start) before_start();
   runtime.start_program(std::move(program_entry), std::move(at_shutdown));
   QApplication::exec();
 

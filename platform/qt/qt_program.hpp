@@ -20,9 +20,14 @@ namespace zeno {
 // program has written lines to the default window (a fatal error) the frame
 // stays open until the user closes it.
 //
+// `before_start`, when given, runs on the user-interface thread once the
+// application and the frame exist, just before the program starts (to
+// connect what reaches the process from outside, such as signals, to the
+// frame).
+//
 // Returns the process's exit code: 0, or 1 when the entry ended with an
 // exception other than ProgramShutdown.
 int run_qt_program(int& argc, char** argv, std::function<void()> program_entry,
-                   std::function<void()> at_shutdown);
+                   std::function<void()> at_shutdown, std::function<void()> before_start = {});
 
 }  // namespace zeno

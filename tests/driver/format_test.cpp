@@ -160,6 +160,14 @@ TEST(GeneralLayout, NotFiniteFillsTheField) {
             "***********");
 }
 
+// A field narrower than the fixed form's four trailing blanks is filled with
+// asterisks, not overrun.
+TEST(GeneralLayout, FieldNarrowerThanTheFixedFormFillsWithAsterisks) {
+  EXPECT_EQ(general_layout(83.4L, 3, 5, GeneralStyle::run_log), "***");
+  EXPECT_EQ(general_layout(83.4L, 0, 5, GeneralStyle::title), "");
+  EXPECT_EQ(general_layout(83.4L, 4, 5, GeneralStyle::run_log), "    ");  // no room for the number itself
+}
+
 // ---------------------------------------------------------------------------
 // The general real form of the dialog's view boxes, and reading it back.
 
@@ -460,6 +468,28 @@ TEST(NumberReader, Int32Table) {
     EXPECT_EQ(read_int32(c.text, out), c.accepted);
     EXPECT_EQ(out, c.accepted ? c.value : 12345);
   }
+}
+
+// The command line's values are read whole: what lies past the dialog box's
+// 128 characters counts there.
+TEST(NumberReader, WholeTextSpan) {
+  const std::string past_128 = at_column_128("7x");
+  double d = 0.0;
+  EXPECT_TRUE(read_double(past_128, d));
+  EXPECT_EQ(d, 7.0);
+  EXPECT_FALSE(read_double(past_128, d, TextSpan::whole));
+  const std::string long_exponent = "1." + std::string(126, '0') + "5e999";
+  float f = 0.0f;
+  EXPECT_TRUE(read_float(long_exponent, f));  // the box sees "1.000...0"
+  EXPECT_EQ(f, 1.0f);
+  EXPECT_FALSE(read_float(long_exponent, f, TextSpan::whole));  // too large
+  const std::string long_value = "-0.5" + std::string(300, '0') + "1";
+  EXPECT_TRUE(read_double(long_value, d, TextSpan::whole));
+  EXPECT_EQ(d, -0.5);
+  int32_t i = 0;
+  EXPECT_FALSE(read_int32(std::string(127, ' ') + "1 2", i, TextSpan::whole));
+  EXPECT_TRUE(read_int32(std::string(200, '0') + "42", i, TextSpan::whole));
+  EXPECT_EQ(i, 42);
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 #include "driver/picture_file.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <filesystem>
+#include <functional>
 #include <ostream>
+#include <set>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -249,23 +253,203 @@ TEST(PictureFile, CloseKeepsOrDeletes) {
   }
 }
 
-// The reason and the path are in the error; nothing is left behind.
-TEST(PictureFile, CreationFailureNamesPathAndReason) {
+// A name someone else created after it was chosen is not touched: the next
+// free name is taken instead, and picture_name says which.
+TEST(PictureFile, NameTakenSinceItWasChosenMovesOnToTheNextFree) {
   TempDir dir;
-  std::filesystem::create_directory(dir / "ZENOPIC0.BMP");
   CurrentDirectory cd(dir.path());
   PictureFile f;
-  f.picture_name = "ZENOPIC0.BMP";  // a directory of that name
+  choose_picture_name(f);
+  ASSERT_EQ(f.picture_name, "ZENOPIC0.BMP");
+  test::write_text(dir / "ZENOPIC0.BMP", "theirs");
+  open_picture_file(f, case_of(640, 480, true), palette_of(true));
+  EXPECT_EQ(f.picture_name, "ZENOPIC1.BMP");
+  EXPECT_EQ(f.path, (dir / "ZENOPIC1.BMP").string());
+  close_picture_file(f, true);
+  EXPECT_EQ(test::read_text(dir / "ZENOPIC0.BMP"), "theirs");
+  EXPECT_EQ(std::filesystem::file_size(dir / "ZENOPIC1.BMP"), 320u);  // the header record
+}
+
+// With every other name taken, ZENOPIC_.BMP is overwritten only when it is a
+// regular file of one name; anything else is refused with its path and the
+// reason, and left as it was.
+struct LastResortCase {
+  std::string name;
+  std::function<void(const TempDir& dir, const TempDir& elsewhere)> make;
+  std::string reason;
+};
+
+inline void PrintTo(const LastResortCase& t, std::ostream* os) { *os << t.name; }
+
+}  // namespace
+
+inline void PrintTo(Publication p, std::ostream* os) {
+  *os << (p == Publication::in_place ? "in_place" : "when_complete");
+}
+
+namespace {
+
+class LastResortRefused : public ::testing::TestWithParam<std::tuple<LastResortCase, Publication>> {};
+
+TEST_P(LastResortRefused, NamesThePathAndTouchesNothing) {
+  const auto& [c, publication] = GetParam();
+  TempDir dir, elsewhere;
+  for (const auto& name : names_upto(36)) test::write_text(dir / name, "x");
+  test::write_text(elsewhere / "precious", "precious");
+  c.make(dir, elsewhere);
+  CurrentDirectory cd(dir.path());
+  PictureFile f;
+  f.publication = publication;
+  choose_picture_name(f);
+  ASSERT_EQ(f.picture_name, "ZENOPIC_.BMP");
   try {
     open_picture_file(f, case_of(640, 480, true), palette_of(true));
     FAIL() << "no error";
   } catch (const FileError& e) {
     const std::string what = e.what();
-    EXPECT_NE(what.find((dir / "ZENOPIC0.BMP").string()), std::string::npos) << what;
-    EXPECT_NE(what.find("Is a directory"), std::string::npos) << what;
+    EXPECT_NE(what.find((dir / "ZENOPIC_.BMP").string()), std::string::npos) << what;
+    EXPECT_NE(what.find(c.reason), std::string::npos) << what;
   }
   EXPECT_EQ(f.fd, -1);
-  EXPECT_TRUE(std::filesystem::is_directory(dir / "ZENOPIC0.BMP"));
+  EXPECT_EQ(test::read_text(elsewhere / "precious"), "precious");
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(dir / "ZENOPIC_.BMP")));
+  EXPECT_EQ(dir.names().size(), 37u);  // nothing added
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LastResortRefused,
+    ::testing::Combine(
+        ::testing::Values(
+            LastResortCase{"symbolic_link",
+                           [](const TempDir& dir, const TempDir& elsewhere) {
+                             std::filesystem::create_symlink(elsewhere / "precious", dir / "ZENOPIC_.BMP");
+                           },
+                           "it is a symbolic link"},
+            LastResortCase{"dangling_symbolic_link",
+                           [](const TempDir& dir, const TempDir& elsewhere) {
+                             std::filesystem::create_symlink(elsewhere / "not-yet", dir / "ZENOPIC_.BMP");
+                           },
+                           "it is a symbolic link"},
+            LastResortCase{"hard_link",
+                           [](const TempDir& dir, const TempDir& elsewhere) {
+                             std::filesystem::create_hard_link(elsewhere / "precious", dir / "ZENOPIC_.BMP");
+                           },
+                           "it has other names"},
+            LastResortCase{"directory",
+                           [](const TempDir& dir, const TempDir&) {
+                             std::filesystem::create_directory(dir / "ZENOPIC_.BMP");
+                           },
+                           "it is not a regular file"},
+            // Opening a pipe for writing would wait for a reader.
+            LastResortCase{"named_pipe",
+                           [](const TempDir& dir, const TempDir&) {
+                             ASSERT_EQ(::mkfifo((dir / "ZENOPIC_.BMP").c_str(), 0644), 0);
+                           },
+                           "it is not a regular file"}),
+        ::testing::Values(Publication::in_place, Publication::when_complete)),
+    test::ParamName());
+
+TEST(PictureFile, CreationFailureNamesPathAndReason) {
+  const std::filesystem::path dir = "/proc/self";  // no files can be created there
+  CurrentDirectory cd(dir);
+  PictureFile f;
+  choose_picture_name(f);
+  try {
+    open_picture_file(f, case_of(640, 480, true), palette_of(true));
+    FAIL() << "no error";
+  } catch (const FileError& e) {
+    const std::string what = e.what();
+    EXPECT_NE(what.find("ZENOPIC0.BMP: cannot create the picture file: "), std::string::npos) << what;
+  }
+  EXPECT_EQ(f.fd, -1);
+}
+
+// --- published when complete ---
+
+// While the rows are written, the name holds an empty reservation; the
+// picture takes over the name, whole, when it is complete.
+TEST(PictureFileWhenComplete, TheNameHoldsThePictureOnlyWhenComplete) {
+  TempDir dir;
+  CurrentDirectory cd(dir.path());
+  const CaseParameters p = case_of(640, 480, true);
+  PictureFile f;
+  f.publication = Publication::when_complete;
+  choose_picture_name(f);
+  open_picture_file(f, p, palette_of(true));
+  std::vector<uint8_t> row(640, 7);
+  for (int r = 0; r < 240; ++r) write_picture_row(f, p, r, row.data());
+  EXPECT_EQ(dir.names(), std::set<std::string>{"ZENOPIC0.BMP"});
+  EXPECT_EQ(std::filesystem::file_size(dir / "ZENOPIC0.BMP"), 0u);
+  for (int r = 240; r < 480; ++r) write_picture_row(f, p, r, row.data());
+  complete_picture_file(f);
+  EXPECT_TRUE(f.published);
+  close_picture_file(f, true);
+  EXPECT_EQ(dir.names(), std::set<std::string>{"ZENOPIC0.BMP"});
+  const auto bytes = test::read_bytes(dir / "ZENOPIC0.BMP");
+  ASSERT_EQ(bytes.size(), 153920u);
+  EXPECT_EQ(Bmp::parse(bytes).index(100, 400), 7);
+}
+
+// A picture closed before it is complete leaves nothing: neither its data
+// nor its reservation; an older ZENOPIC_.BMP stays as it was.
+TEST(PictureFileWhenComplete, AnIncompletePictureLeavesNothing) {
+  for (bool last_resort : {false, true}) {
+    SCOPED_TRACE(last_resort ? "ZENOPIC_.BMP" : "ZENOPIC0.BMP");
+    TempDir dir;
+    if (last_resort) {
+      for (const auto& name : names_upto(36)) test::write_text(dir / name, "x");
+      test::write_text(dir / "ZENOPIC_.BMP", "older picture");
+    }
+    const std::set<std::string> before = dir.names();
+    CurrentDirectory cd(dir.path());
+    const CaseParameters p = case_of(640, 480, true);
+    PictureFile f;
+    f.publication = Publication::when_complete;
+    choose_picture_name(f);
+    open_picture_file(f, p, palette_of(true));
+    std::vector<uint8_t> row(640, 7);
+    write_picture_row(f, p, 0, row.data());
+    close_picture_file(f, true);  // keeping what is not complete keeps nothing
+    EXPECT_EQ(dir.names(), before);
+    if (last_resort) {
+      EXPECT_EQ(test::read_text(dir / "ZENOPIC_.BMP"), "older picture");
+    }
+  }
+}
+
+// The reservation belongs to whoever holds it now: when someone replaced it,
+// discarding the picture leaves their file alone.
+TEST(PictureFileWhenComplete, DiscardLeavesAReplacedReservationAlone) {
+  TempDir dir;
+  CurrentDirectory cd(dir.path());
+  PictureFile f;
+  f.publication = Publication::when_complete;
+  choose_picture_name(f);
+  open_picture_file(f, case_of(640, 480, true), palette_of(true));
+  std::filesystem::remove(dir / "ZENOPIC0.BMP");
+  test::write_text(dir / "ZENOPIC0.BMP", "someone else's");
+  close_picture_file(f, false);
+  EXPECT_EQ(test::read_text(dir / "ZENOPIC0.BMP"), "someone else's");
+}
+
+// The last resort is replaced as a whole when the new picture is complete.
+TEST(PictureFileWhenComplete, LastResortIsReplacedWhenComplete) {
+  TempDir dir;
+  for (const auto& name : names_upto(36)) test::write_text(dir / name, "x");
+  test::write_text(dir / "ZENOPIC_.BMP", std::string(2'000'000, '\xFF'));
+  CurrentDirectory cd(dir.path());
+  const CaseParameters p = case_of(640, 480, true);
+  PictureFile f;
+  f.publication = Publication::when_complete;
+  choose_picture_name(f);
+  open_picture_file(f, p, palette_of(true));
+  std::vector<uint8_t> row(640, 3);
+  for (int r = 0; r < 480; ++r) write_picture_row(f, p, r, row.data());
+  EXPECT_EQ(std::filesystem::file_size(dir / "ZENOPIC_.BMP"), 2'000'000u);
+  complete_picture_file(f);
+  close_picture_file(f, true);
+  EXPECT_EQ(std::filesystem::file_size(dir / "ZENOPIC_.BMP"), 153920u);
+  EXPECT_EQ(dir.names().size(), 37u);
 }
 
 TEST(PictureFile, WriteFailureThrowsFileError) {

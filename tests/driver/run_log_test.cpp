@@ -1,11 +1,18 @@
 #include "driver/run_log.hpp"
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <csignal>
+#include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "driver/case_rules.hpp"
 #include "driver/picture_file.hpp"
@@ -132,6 +139,93 @@ TEST(RunLog, OpenFailureNamesPathAndReason) {
     EXPECT_NE(what.find("Is a directory"), std::string::npos) << what;
   }
   EXPECT_EQ(log.fd, -1);
+}
+
+// --- whole lines only ---
+
+// A log whose last line was torn (by a crash or a full disk) gets a line end
+// before the next lines, so they never run on from the fragment.
+TEST(RunLog, TornLastLineIsEndedBeforeTheNextLines) {
+  const std::pair<std::string, std::string> cases[] = {
+      {" Total iterations =    ", "\r\n"},
+      {" x\r", "\n"},  // torn between the two characters of a line end
+  };
+  for (const auto& [earlier, ending] : cases) {
+    TempDir dir;
+    test::write_text(dir / "ZENOPLOT.TXT", earlier);
+    CurrentDirectory cd(dir.path());
+    DefaultCase d;
+    RunLog log;
+    open_run_log(log);
+    write_case_lines(log, "ZENOPIC0.BMP", d.params, d.view);
+    close_run_log(log);
+    EXPECT_EQ(test::read_text(dir / "ZENOPLOT.TXT"),
+              earlier + ending + case_lines("ZENOPIC0.BMP", d.params, d.view));
+  }
+}
+
+// Lines that do not fit are taken back: the log is exactly as before.
+TEST(RunLog, WriteThatCannotCompleteLeavesTheLogAsItWas) {
+  TempDir dir;
+  const std::string earlier = " earlier\r\n";
+  test::write_text(dir / "ZENOPLOT.TXT", earlier);
+  CurrentDirectory cd(dir.path());
+  DefaultCase d;
+  RunLog log;
+  open_run_log(log);
+  // Room for 20 more bytes: the write stops part way through the first line.
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  const auto previous_handler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited{earlier.size() + 20, saved.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  bool threw = false;
+  try {
+    write_case_lines(log, "ZENOPIC0.BMP", d.params, d.view);
+  } catch (const FileError& e) {
+    threw = true;
+    EXPECT_NE(std::string(e.what()).find("File too large"), std::string::npos) << e.what();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, previous_handler);
+  EXPECT_TRUE(threw);
+  close_run_log(log);
+  EXPECT_EQ(test::read_text(dir / "ZENOPLOT.TXT"), earlier);
+}
+
+// The run log is written only as a regular file of the output directory.
+TEST(RunLog, LinkOrSpecialFileIsRefused) {
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir& dir, const TempDir& elsewhere)> make;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"symbolic link",
+       [](const TempDir& dir, const TempDir& elsewhere) {
+         std::filesystem::create_symlink(elsewhere / "precious", dir / "ZENOPLOT.TXT");
+       },
+       "it is a symbolic link"},
+      {"named pipe", [](const TempDir& dir, const TempDir&) { ::mkfifo((dir / "ZENOPLOT.TXT").c_str(), 0644); },
+       "it is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir, elsewhere;
+    test::write_text(elsewhere / "precious", "precious");
+    c.make(dir, elsewhere);
+    CurrentDirectory cd(dir.path());
+    RunLog log;
+    try {
+      open_run_log(log);
+      FAIL() << "no error";
+    } catch (const FileError& e) {
+      EXPECT_NE(std::string(e.what()).find((dir / "ZENOPLOT.TXT").string()), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(log.fd, -1);
+    EXPECT_EQ(test::read_text(elsewhere / "precious"), "precious");
+  }
 }
 
 }  // namespace

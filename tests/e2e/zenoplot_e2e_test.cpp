@@ -566,6 +566,47 @@ TEST_F(ZenoplotOnX, InterruptAtTheFirstDialogLeavesNothing) {
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{});
 }
 
+// SIGHUP, SIGQUIT and SIGPIPE end it as SIGTERM does.
+TEST_F(ZenoplotOnX, HangupQuitAndPipeSignalsEndItAsTerminationDoes) {
+  for (const int signo : {SIGHUP, SIGQUIT, SIGPIPE}) {
+    SCOPED_TRACE(signo);
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    ASSERT_FALSE(dialog(30000).isEmpty()) << "no parameter dialog";
+    ::kill(pid_t(program_.processId()), signo);
+    ASSERT_TRUE(program_.waitForFinished(20000)) << "the signal did not end the program";
+    EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program_.exitCode(), 128 + signo);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{});
+  }
+}
+
+// Termination while the next dialog asks about the completed picture, with
+// its Save box unchecked: the picture goes, as with the dialog's Exit.
+TEST_F(ZenoplotOnX, TerminationAtTheNextDialogHonoursTheSaveBox) {
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  QString dlg = dialog(30000);
+  ASSERT_FALSE(dlg.isEmpty()) << "no parameter dialog";
+  const QString log_path = path("ZENOPLOT.TXT");
+  focus(dlg);
+  keys({"Return"});
+  ASSERT_TRUE(wait_until([&] { return read_file(log_path).contains("Total iterations"); }, 30000, 100))
+      << "the picture did not complete";
+  ASSERT_TRUE(choose_state_item("n", [&] { return !visible_windows("Mandelbrot Set").isEmpty(); }))
+      << "New Case or Exit did not bring the dialog back";
+  dlg = dialog(1000);
+  ASSERT_FALSE(dlg.isEmpty());
+  const QImage checked = grab_screen();
+  focus(dlg);
+  keys({"alt+v"});
+  ASSERT_TRUE(wait_until([&] { return grab_screen() != checked; }, 10000)) << "Alt+V did not uncheck the Save box";
+  QThread::msleep(300);
+  program_.terminate();
+  ASSERT_TRUE(program_.waitForFinished(20000)) << "SIGTERM did not end the program";
+  EXPECT_EQ(program_.exitCode(), 128 + SIGTERM);
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files, QDir::Name), QStringList{"ZENOPLOT.TXT"});
+  EXPECT_EQ(lines_of(read_file(log_path)).size(), 5u);
+}
+
 TEST_F(ZenoplotOnX, TerminationWhileColoursCycleKeepsTheCompletedPicture) {
   ASSERT_NO_FATAL_FAILURE(start_program());
   const QString dlg = dialog(30000);

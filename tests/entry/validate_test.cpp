@@ -105,7 +105,7 @@ struct BorderCase {
 
 class BorderWidth : public EntryTest, public ::testing::WithParamInterface<BorderCase> {};
 
-TEST_P(BorderWidth, IsReadOnlyWhenCheckedAndHasOnlyAnUpperBound) {
+TEST_P(BorderWidth, IsReadOnlyWhenCheckedAndGoesNoLowerThanTheBoxShows) {
   const BorderCase& c = GetParam();
   fill();
   set_state(ctl::border, c.checked ? 1 : 0);
@@ -127,8 +127,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, BorderWidth,
                                            BorderCase{true, "2", 1.5f, true, {'E', 'B'}},
                                            BorderCase{true, "1.5", 1.5f, false, {'E', 'B'}},
                                            BorderCase{true, "-0.5", -0.5f, false, {'E', 'B'}},
-                                           BorderCase{true, "0", 0.0f, false, {'E', 'B'}}),
+                                           BorderCase{true, "0", 0.0f, false, {'E', 'B'}},
+                                           BorderCase{true, "-99.99", -99.99f, false, {'E', 'B'}},
+                                           BorderCase{true, "-100", -99.99f, true, {'E', 'B'}},
+                                           BorderCase{true, "-1e30", -99.99f, true, {'E', 'B'}}),
                          test::ParamName());
+
+// Every width the dialog shows reads back: below -99.99 the six-character
+// box would show "******", which no reader takes, so such a width is brought
+// to -99.99 and shown as that; confirming the dialog unchanged then passes.
+TEST_F(Validation, EveryBorderWidthTheBoxShowsReadsBack) {
+  fill();
+  set_state(ctl::border, 1);
+  type(ctl::border_width, "-100");
+  validate();
+  ASSERT_TRUE(s.loop.recheck);
+  fill_after_validation();
+  EXPECT_EQ(text_of(ctl::message), "*** RE-CHECK PARAMETERS ***");
+  EXPECT_EQ(text_of(ctl::border_width), "-99.99");
+  validate();
+  EXPECT_FALSE(s.loop.recheck);
+  EXPECT_EQ(s.params.border_width, -99.99f);
+
+  for (const float width : {-99.99f, -99.5f, -12.345f, -10.0f, -9.995f, -0.004f, 0.0f, 1.499f, 1.5f}) {
+    s.params.border_width = width;
+    s.params.border_enabled = true;
+    s.loop.recheck = false;
+    fill_after_validation();
+    const std::string shown = text_of(ctl::border_width);
+    validate();
+    EXPECT_FALSE(s.loop.recheck) << width << " shown as \"" << shown << "\"";
+    EXPECT_EQ(width_box_text(s.params.border_width), shown) << width;
+  }
+}
 
 // --- algorithm and angle ---
 

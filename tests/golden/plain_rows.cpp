@@ -37,6 +37,8 @@ RenderWorkers::~RenderWorkers() {
   std::fprintf(stderr, "zenoplot-render-plain: %ld rows decided by the plain loop\n", state_->rows_decided);
 }
 
+void RenderWorkers::start_threads(int) {}
+
 void RenderWorkers::start(const PictureJob& job, const std::vector<int>& order, int) {
   state_->job = job;
   state_->order = order;

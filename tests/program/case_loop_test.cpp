@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "interaction/color_cycling.hpp"
 #include "interaction/scripted_runtime.hpp"
 #include "support/param_name.hpp"
 
@@ -374,6 +375,45 @@ TEST_F(CaseLoopTest, ShutdownWhileACompletedPictureWaitsKeepsIt) {
 
   EXPECT_EQ(picture_files(), Names{"ZENOPIC0.BMP"});
   EXPECT_EQ(count_lines_starting(run_log(), " Total iterations ="), 1u);
+}
+
+// The program ends (the frame closed) while the next dialog asks about the
+// completed picture: its Save box decides, as it does for the dialog's Exit.
+TEST_F(CaseLoopTest, ShutdownAtTheNextDialogHonoursItsSaveBox) {
+  for (const bool save : {false, true}) {
+    SCOPED_TRACE(save ? "saved" : "not saved");
+    fs::remove_all(directory() / "ZENOPIC0.BMP");
+    Session fresh;
+    answer(ctl::ok, small_picture);
+    rt.script_dialog([save](Dialog& d) -> int {
+      if (!save) uncheck_keep(d);
+      throw ProgramShutdown{};
+    });
+    EXPECT_THROW(run_program(fresh), ProgramShutdown);
+    EXPECT_EQ(picture_files(), save ? Names{"ZENOPIC0.BMP"} : Names{});
+    EXPECT_FALSE(fresh.loop.picture_complete);
+  }
+}
+
+// The program ends while the colours rotate: the header takes the colours
+// shown last, as when the rotation is stopped.
+TEST_F(CaseLoopTest, ShutdownWhileColoursRotateWritesTheRotatedPalette) {
+  answer(ctl::ok, small_picture);
+  rt.on_sleep([this](int sleeps) {
+    if (sleeps == 3) rt.request_shutdown();  // the 16-colour wait: two rotations shown
+  });
+  EXPECT_THROW(run_program(session), ProgramShutdown);
+  ASSERT_EQ(picture_files(), Names{"ZENOPIC0.BMP"});
+  Palette rotated;
+  build_palette(true, rotated);
+  rotate_palette(rotated);
+  rotate_palette(rotated);
+  const std::vector<uint8_t> bytes = read_bytes(directory() / "ZENOPIC0.BMP");
+  for (int k = 0; k < 16; ++k) {
+    const std::size_t at = 54 + 4 * static_cast<std::size_t>(k);
+    const uint32_t stored = bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t{bytes[at + 3]} << 24;
+    EXPECT_EQ(stored, rotated.entries[static_cast<std::size_t>(k)]) << k;
+  }
 }
 
 TEST_F(CaseLoopTest, FileErrorEndsTheProgramWithAReport) {

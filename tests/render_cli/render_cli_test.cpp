@@ -1,22 +1,17 @@
 // The batch renderer as a user runs it: a separate process in a scratch
 // directory, checked by its exit status, its output and the files it leaves.
-
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+// What it does under faults (full disks, signals, links, odd values) is in
+// fault_test.cpp.
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../driver/test_support.hpp"
+#include "renderer_process.hpp"
 #include "driver/case.hpp"
 #include "driver/case_rules.hpp"
 #include "platform/headless/headless_runtime.hpp"
@@ -29,56 +24,11 @@ namespace fs = std::filesystem;
 using test::Bmp;
 using test::TempDir;
 
-struct RunResult {
-  int status = -1;  // exit status, or 128 + signal
-  std::string out;
-  std::string err;
-};
-
-struct RunOptions {
-  rlim_t file_size_limit = RLIM_INFINITY;
-};
-
-// Starts the renderer in `cwd`; standard output and error go to files in `io`.
-pid_t start(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& io, RunOptions options = {}) {
-  const std::string out = (io / "stdout").string(), err = (io / "stderr").string();
-  std::vector<std::string> argv_text{ZENO_RENDER_EXE};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(cwd.c_str()) != 0) ::_exit(120);
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (o < 0 || e < 0) ::_exit(121);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    if (options.file_size_limit != RLIM_INFINITY) {
-      ::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails with EFBIG instead
-      rlimit limit{options.file_size_limit, options.file_size_limit};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ::execv(argv[0], argv.data());
-    ::_exit(122);
-  }
-  return pid;
-}
-
-RunResult finish(pid_t pid, const fs::path& io) {
-  int wstatus = 0;
-  ::waitpid(pid, &wstatus, 0);
-  RunResult r;
-  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  r.out = test::read_text(io / "stdout");
-  r.err = test::read_text(io / "stderr");
-  return r;
-}
+using test::RunOptions;
+using test::RunResult;
 
 RunResult run(const std::vector<std::string>& args, const fs::path& cwd, RunOptions options = {}) {
-  TempDir io;
-  return finish(start(args, cwd, io.path(), options), io.path());
+  return test::run_renderer(args, cwd, options);
 }
 
 std::vector<std::string> log_lines(const TempDir& dir) { return test::crlf_lines(test::read_text(dir / "ZENOPLOT.TXT")); }
@@ -163,6 +113,27 @@ TEST(RenderCli, SecondRunTakesTheNextNameAndAppends) {
   ASSERT_EQ(lines.size(), 10u);
   EXPECT_EQ(lines[5], " Output file is ZENOPIC1.BMP.  Screen mode is V1, algorithm E ");
   EXPECT_TRUE(test::is_timing_line(lines[8])) << lines[8];
+  EXPECT_EQ(test::read_bytes(dir / "ZENOPIC0.BMP"), test::read_bytes(dir / "ZENOPIC1.BMP"));
+}
+
+// Renderers started together in one directory take different names, and
+// each run log group names the file its picture went to.
+TEST(RenderCli, RenderersStartedTogetherTakeDifferentNames) {
+  TempDir dir, io_a, io_b;
+  const std::vector<std::string> args{"--size", "640x480", "--colors", "16", "--quiet"};
+  const pid_t a = test::start_renderer(args, dir.path(), io_a.path());
+  const pid_t b = test::start_renderer(args, dir.path(), io_b.path());
+  const RunResult ra = test::finish_renderer(a, io_a.path());
+  const RunResult rb = test::finish_renderer(b, io_b.path());
+  ASSERT_EQ(ra.status, 0) << ra.err;
+  ASSERT_EQ(rb.status, 0) << rb.err;
+  EXPECT_NE(ra.out, rb.out);
+  EXPECT_EQ(dir.names(), (std::set<std::string>{"ZENOPIC0.BMP", "ZENOPIC1.BMP", "ZENOPLOT.TXT"}));
+  std::set<std::string> logged;
+  for (const std::string& line : log_lines(dir))
+    if (line.rfind(" Output file is ", 0) == 0) logged.insert(line.substr(16, 12));
+  EXPECT_EQ(logged, (std::set<std::string>{"ZENOPIC0.BMP", "ZENOPIC1.BMP"}));
+  EXPECT_EQ(log_lines(dir).size(), 10u);
   EXPECT_EQ(test::read_bytes(dir / "ZENOPIC0.BMP"), test::read_bytes(dir / "ZENOPIC1.BMP"));
 }
 
@@ -314,6 +285,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"magnification_ceiling_depends_on_size", {"--size", "1280x1024", "--magnification", "1e13"},
                  "--magnification 1e13"},
         BadInput{"border_width_above", {"--border", "--border-width", "1.6"}, "--border-width 1.6"},
+        // Below what the dialog's six-character width box can show.
+        BadInput{"border_width_below", {"--border", "--border-width", "-100"},
+                 "--border-width -100: allowed: a number from -99.99 to 1.5"},
         BadInput{"border_width_not_a_number", {"--border-width", "wide"}, "--border-width wide"},
         BadInput{"angle_fraction", {"--algorithm", "azimuthal", "--angle", "1.5"}, "--angle 1.5"},
         BadInput{"threads_negative", {"--threads", "-1"}, "--threads -1"},
@@ -369,41 +343,6 @@ TEST(RenderCliFiles, DirectoryWithoutFiles) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("/proc/ZENOPIC0.BMP"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists("/proc/ZENOPIC0.BMP"));
-}
-
-// The disk fills up halfway through the rows: the picture is deleted, and the
-// run log keeps what it had and the case's lines.
-TEST(RenderCliFiles, WriteFailsHalfway) {
-  TempDir dir;
-  test::write_text(dir / "ZENOPLOT.TXT", " earlier\r\n");
-  RunOptions limited;
-  limited.file_size_limit = 100000;  // the 800 x 600 picture needs 481600 bytes
-  const RunResult r = run({}, dir.path(), limited);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find((dir / "ZENOPIC0.BMP").string()), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
-  EXPECT_EQ(dir.names(), std::set<std::string>{"ZENOPLOT.TXT"});
-  const auto lines = log_lines(dir);
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[0], " earlier");
-  EXPECT_EQ(lines[1], " Output file is ZENOPIC0.BMP.  Screen mode is S2, algorithm E ");
-}
-
-// An interrupted run stops after its row and leaves no picture.
-TEST(RenderCliFiles, InterruptDeletesThePicture) {
-  TempDir dir, io;
-  // Deep in the boundary at the iteration ceiling: many seconds of work.
-  const pid_t pid = start({"--size", "1280x1024", "--magnification", "1e6"}, dir.path(), io.path());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!fs::exists(dir / "ZENOPIC0.BMP") && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ::kill(pid, SIGINT);
-  const RunResult r = finish(pid, io.path());
-  EXPECT_EQ(r.status, 130) << r.err;
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(dir.names(), std::set<std::string>{"ZENOPLOT.TXT"});
-  EXPECT_EQ(log_lines(dir).size(), 3u);
 }
 
 }  // namespace

@@ -179,7 +179,7 @@ void program() {
   dlg_set(dialog, ctl::magnification, "9.000000E-01");
   dlg_set(dialog, ctl::angle, "     0");
   dlg_set(dialog, ctl::border_width, "   .15");
-  QMetaObject::invokeMethod(qApp, answer_the_dialog, Qt::QueuedConnection);
+  // answer_the_dialog, started on the user-interface thread, clicks OK.
   if (dlg_modal(dialog) != ctl::ok) fail("the dialog did not close with OK");
   gw_close_window(picture_unit);
 }
@@ -189,7 +189,8 @@ void program() {
 int main(int argc, char** argv) {
   if (argc > 1) screenshot_path = argv[1];
   bool closed_files = false;
-  const int code = zeno::run_qt_program(argc, argv, program, [&] { closed_files = true; });
+  // The answer waits on the user-interface thread for the dialog to show.
+  const int code = zeno::run_qt_program(argc, argv, program, [&] { closed_files = true; }, answer_the_dialog);
   if (!closed_files) fail("the program's files were not closed");
   if (code != 0) return code;
   return failures.load() == 0 ? 0 : 3;
