@@ -240,5 +240,49 @@ TEST(DeepRunLog, ItsDeepViewLineComputesThePictureAgain) {
   EXPECT_EQ(timeless_log(again), lines);
 }
 
+// Exponents of three and four digits: the magnification field widens to the
+// left, so the line keeps its length and the digits their order; the deep
+// view line holds the texts as given. --deep may come after the view it
+// makes deep.
+struct LongExponentCase {
+  std::string name;
+  std::string magnification;
+  std::string iterations;
+  std::string magnification_line;
+};
+
+void PrintTo(const LongExponentCase& c, std::ostream* os) { *os << c.name; }
+
+class DeepLongExponents : public ::testing::TestWithParam<LongExponentCase> {};
+
+TEST_P(DeepLongExponents, WidenTheMagnificationFieldOfTheRunLog) {
+  const LongExponentCase& c = GetParam();
+  const std::string centre_y = "1." + std::string(80, '0') + "1";
+  TempDir dir;
+  ASSERT_EQ(render(with_directory({"--size", "640x480", "--colors", "16", "--center-x", "0", "--center-y", centre_y,
+                                   "--magnification", c.magnification, "--iterations", c.iterations, "--deep"},
+                                  dir))
+                .status,
+            0);
+  const auto lines = timeless_log(dir);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[1], " Center:   .0000000000000  1.0000000000000");
+  EXPECT_EQ(lines[2], c.magnification_line);
+  EXPECT_EQ(lines[2].size(), std::string(" Magnification     .10000E+61,   Maximum Iterations per point 65534").size());
+  EXPECT_EQ(lines[3], " Deep view: center x = 0, center y = " + centre_y + ", magnification = " + c.magnification +
+                          ", iterations = " + c.iterations);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exponents, DeepLongExponents,
+    ::testing::Values(
+        LongExponentCase{"three_digits", "1e200", "300",
+                         " Magnification    .10000E+201,   Maximum Iterations per point   300"},
+        LongExponentCase{"four_digits", "3.5e4899", "200",
+                         " Magnification   .35000E+4900,   Maximum Iterations per point   200"},
+        LongExponentCase{"the_deepest", "1e4900", "100",
+                         " Magnification   .10000E+4901,   Maximum Iterations per point   100"}),
+    test::ParamName());
+
 }  // namespace
 }  // namespace zeno
