@@ -31,6 +31,8 @@ void compute_picture(Session& s) {
   s.loop.picture_complete = false;
 
   gw_open_window(picture_unit, picture_window_title(s.params));
+  // The window shows the picture and nothing beyond it.
+  gw_set_picture_extent(picture_unit, s.params.width, s.params.height);
   render_picture(s);
 }
 

@@ -112,6 +112,7 @@ CaseEnd run_case(Session& session) {
     write_fatal_error_line(loop.dialog_status);
     return CaseEnd::fatal_error;
   }
+  mark_changed_fields(session.parameter_dialog, loop.field_notes);
 
   try {
     loop.dialog_result = dlg_modal(session.parameter_dialog);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "driver/fixed_text.hpp"
 #include "platform/runtime.hpp"
@@ -76,6 +77,11 @@ struct InteractionState {
   // case, the zoom box when the next view is chosen.
   std::atomic<bool> deep_zoom{false};
   std::atomic<int32_t> deep_iteration_limit{0};  // 0: the default rule for the depth
+  // Presses of each button so far, counted after the position is stored: a
+  // press and release between two polls still tells the zoom box where the
+  // button went down.
+  std::atomic<uint32_t> left_presses{0};
+  std::atomic<uint32_t> right_presses{0};
 };
 
 // The user asked to leave the picture or the colour cycling: "&Stop/Zoom
@@ -83,6 +89,13 @@ struct InteractionState {
 inline bool leave_requested(const InteractionState& state) {
   return state.stop_requested.load() || state.new_case_requested.load() || state.left_button_down.load();
 }
+
+// A value validation had to change, for the next showing of the dialog to
+// mark: the control and, in a sentence, what was entered and why it changed.
+struct FieldNote {
+  int control = 0;
+  std::string text;
+};
 
 // The case loop's own state.
 struct CaseLoopState {
@@ -92,6 +105,7 @@ struct CaseLoopState {
   std::string dialog_status = std::string(dialog_status_length, ' ');
   int32_t dialog_result = 0;
   WindowConfig window_config;
+  std::vector<FieldNote> field_notes;  // from the last validation
 };
 
 }  // namespace zeno

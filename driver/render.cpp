@@ -5,6 +5,7 @@
 
 #include "driver/deep_zoom.hpp"
 #include "driver/paint.hpp"
+#include "driver/status_reports.hpp"
 #include "driver/view.hpp"
 #include "platform/runtime.hpp"
 
@@ -186,10 +187,12 @@ void render_picture(Session& s) {
   // The workers decide the rows ahead of this loop; leaving it, however it
   // happens, stops them and drops what they decided ahead.
   DecidedRows decided(s.workers, job, order, worker_count(s.threads));
+  report_picture_started(s, rows_total);
   int rows_done = 0;
   for (int r : order) {
     paint_and_write_row(s, r, decided.row(static_cast<std::size_t>(rows_done)));
     ++rows_done;
+    report_row_done(s, rows_done);
     if (s.on_row_done) s.on_row_done(rows_done, rows_total);
     if (leave_requested(s.interaction)) return;
   }
@@ -200,6 +203,7 @@ void render_picture(Session& s) {
   s.loop.picture_complete = true;
   const ElapsedTime t = elapsed_time(start, local_time_of_day());
   write_timing_line(s.run_log, s.iteration_total, t.hours, t.minutes, t.seconds);
+  report_picture_complete(s, t);
 }
 
 }  // namespace zeno

@@ -19,6 +19,7 @@
 #include "engine/palette.hpp"
 #include "engine/pixel.hpp"
 #include "platform/dialog.hpp"
+#include "platform/status.hpp"
 
 namespace zeno {
 
@@ -45,6 +46,8 @@ struct Session {
   MouseRoutine on_mouse;
   // Called after every row written: rows done so far, rows of the picture.
   std::function<void(int rows_done, int rows_total)> on_row_done;
+  // What the window was last told about the work in hand (status_reports.hpp).
+  StatusReport status;
 };
 
 }  // namespace zeno

@@ -79,6 +79,19 @@ void fill_parameter_dialog(Dialog& parameter_dialog, const CaseParameters& param
   dialog_status = blank_padded("OK", dialog_status_length);
 }
 
+void mark_changed_fields(Dialog& parameter_dialog, const std::vector<FieldNote>& notes) {
+  for (const FieldNote& n : notes) {
+    std::string text;
+    dlg_get(parameter_dialog, n.control, text, 4096, DlgSelector::note);
+    text = std::string(trimmed(text));
+    // Two notes on one control (a number that is clamped after it could
+    // not be read cannot happen, but a window change can name the list
+    // twice) are shown together.
+    if (!text.empty()) text += '\n';
+    dlg_set(parameter_dialog, n.control, text + n.text, DlgSelector::note);
+  }
+}
+
 void ZENOBUTTON(Dialog& dialog, int control_id, int /*event*/) {
   auto uncheck = [&dialog](int id) { dlg_set(dialog, id, 0, DlgSelector::state); };
   switch (control_id) {

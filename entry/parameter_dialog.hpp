@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/records.hpp"
 #include "platform/dialog.hpp"
@@ -38,6 +39,10 @@ using DialogLoader = bool (*)(Dialog& dialog, int template_id);
 void fill_parameter_dialog(Dialog& parameter_dialog, const CaseParameters& params,
                            std::string_view prior_picture_field, std::string& dialog_status,
                            DialogLoader load = &dlg_init);
+
+// Marks the controls validation had to change, each with its note (what was
+// entered and why it changed). The texts of the controls stay as they are.
+void mark_changed_fields(Dialog& parameter_dialog, const std::vector<FieldNote>& notes);
 
 // The click routine of the five radio buttons: unchecks the other buttons of
 // the clicked one's group (the clicked button checks itself).

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "driver/deep_zoom.hpp"
+#include "driver/status_reports.hpp"
 
 namespace zeno {
 
@@ -29,6 +30,7 @@ void on_mouse(InteractionState& state, int unit, MouseEvent event, int /*key_sta
       state.mouse_x.store(x);
       state.mouse_y.store(y);
       state.left_button_down.store(true);
+      state.left_presses.fetch_add(1);
       gw_register_mouse(unit, mouse_move, mouse_routine(state));
       break;
     case mouse_left_up:
@@ -39,6 +41,7 @@ void on_mouse(InteractionState& state, int unit, MouseEvent event, int /*key_sta
       state.mouse_x.store(x);
       state.mouse_y.store(y);
       state.right_button_down.store(true);
+      state.right_presses.fetch_add(1);
       gw_register_mouse(unit, mouse_move, mouse_routine(state));
       break;
     case mouse_right_up:
@@ -129,6 +132,31 @@ void choose_next_view(CaseParameters& params, const ViewSetup& view, const ZoomB
   next_view_in_mpfr(params, view, false, box.center_x, box.center_y);
 }
 
+StatusReport zoom_box_report(const Session& session, const ZoomBox& box) {
+  const ViewSetup& view = session.view;
+  const int32_t width = session.params.width;
+  CaseParameters next = session.params;
+  apply_next_view(next, view, box);
+
+  StatusReport r = session.status;
+  r.phase = StatusPhase::zoom_box;
+  ZoomBoxReport& b = r.box;
+  b.left = box.left;
+  b.top = box.top;
+  b.right = box.right;
+  b.bottom = box.bottom;
+  b.center_column = box.center_x;
+  b.center_row = box.center_y;
+  b.width = view.zoom_box_width;
+  b.height = box.height;
+  b.next_center_x = next.center_x;
+  b.next_center_y = next.center_y;
+  b.next_magnification = next.magnification;
+  b.factor = view.zoom_box_width > 0 ? static_cast<double>(width) / view.zoom_box_width : 1.0;
+  b.next_pixel_spacing = view.pixel_spacing / b.factor;
+  return r;
+}
+
 namespace {
 
 // Whether the box around its current centre, at the current width, would be
@@ -141,16 +169,33 @@ bool box_moved(const ZoomBox& drawn, const ViewSetup& view, const CaseParameters
          next.bottom != drawn.bottom;
 }
 
+// Presses of the two buttons the wait has seen.
+struct PressesSeen {
+  uint32_t left = 0;
+  uint32_t right = 0;
+};
+
+PressesSeen presses_now(const InteractionState& state) {
+  return {state.left_presses.load(), state.right_presses.load()};
+}
+
 // The wait while the box is shown: returns when it has to be drawn elsewhere
 // or "&New Case or Exit" is chosen. A held left button moves the centre to
 // the pointer, a held right button sizes the box; both take effect at once,
-// and the box is redrawn only when that moves it.
-void wait_for_change(InteractionState& state, ViewSetup& view, const CaseParameters& params, ZoomBox& box) {
+// and the box is redrawn only when that moves it. A button pressed and let go
+// again between two polls acts as if it were still held at the poll: the
+// pointer is where it went down.
+void wait_for_change(InteractionState& state, ViewSetup& view, const CaseParameters& params, ZoomBox& box,
+                     PressesSeen& seen) {
   for (;;) {
-    if (state.left_button_down.load()) {
+    const PressesSeen now = presses_now(state);
+    const bool left_pressed = now.left != seen.left;
+    const bool right_pressed = now.right != seen.right;
+    seen = now;
+    if (state.left_button_down.load() || left_pressed) {
       box.center_x = state.mouse_x.load();
       box.center_y = state.mouse_y.load();
-    } else if (state.right_button_down.load()) {
+    } else if (state.right_button_down.load() || right_pressed) {
       view.zoom_box_width = right_button_width(state.mouse_x.load(), state.mouse_y.load(), box.center_x,
                                                box.center_y, view.aspect_ratio);
     } else {
@@ -173,6 +218,7 @@ void zoom_box(Session& session) {
   ZoomBox box;
   box.center_x = state.mouse_x.load();
   box.center_y = state.mouse_y.load();
+  PressesSeen seen = presses_now(state);
 
   // From now on the right button is heard too.
   gw_register_mouse(picture_unit, mouse_right_down, mouse_routine(state));
@@ -188,9 +234,12 @@ void zoom_box(Session& session) {
     view.zoom_box_width = std::max(view.zoom_box_width, view.min_zoom_box_width);
     place_box(box, view.zoom_box_width, view.aspect_ratio, params.width, params.height);
     gw_rectangle(rectangle_outline, box.left, box.top, box.right, box.bottom);
-    wait_for_change(state, view, params, box);
+    session.status = zoom_box_report(session, box);
+    gw_report_status(session.status);
+    wait_for_change(state, view, params, box, seen);
     gw_rectangle(rectangle_outline, box.left, box.top, box.right, box.bottom);
   }
+  report_idle(session);
 
   for (MouseEvent event : {mouse_left_down, mouse_right_down, mouse_left_up, mouse_right_up, mouse_move})
     gw_unregister_mouse(picture_unit, event);

@@ -79,12 +79,18 @@ void apply_next_view(CaseParameters& params, const ViewSetup& view, const ZoomBo
 void choose_next_view(CaseParameters& params, const ViewSetup& view, const ZoomBox& box, bool deep_picture,
                       bool deep_zoom);
 
+// What the window is told about the box as drawn: its corners, the view it
+// asks for and the factor by which that view zooms.
+StatusReport zoom_box_report(const Session& session, const ZoomBox& box);
+
 // The zoom box of one case; returns when "&New Case or Exit" is chosen, after
 // setting the next centre_x, centre_y and magnification (choose_next_view;
 // with deep zoom on the smallest box is 2 pixels wide at every depth). The
 // box is drawn anew only when it moves: with no button held the wait polls
 // every 20 ms, with a button held every few milliseconds, so that the box
-// follows the pointer without keeping a processor busy.
+// follows the pointer without keeping a processor busy. A press shorter than
+// one poll still places or sizes the box. Every drawing of the box is
+// reported to the window (zoom_box_report), and its end too.
 void zoom_box(Session& session);
 
 }  // namespace zeno

@@ -74,6 +74,9 @@ bool dlg_set(Dialog& dialog, int id, std::string_view text, DlgSelector selector
       if (kind != ControlKind::edit_box) return false;
       c->text = std::string(text);
       return true;
+    case DlgSelector::note:
+      c->note = std::string(text);
+      return true;
     case DlgSelector::label:
       if (kind == ControlKind::edit_box || kind == ControlKind::drop_down_list) return false;
       c->text = std::string(text);
@@ -130,6 +133,9 @@ bool dlg_get(const Dialog& dialog, int id, std::string& text, std::size_t length
     case DlgSelector::item:
       if (kind == ControlKind::drop_down_list && item >= 1 && item <= static_cast<int>(c->items.size()))
         source = &c->items[static_cast<std::size_t>(item - 1)];
+      break;
+    case DlgSelector::note:
+      source = &c->note;
       break;
     default:
       break;

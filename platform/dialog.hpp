@@ -24,6 +24,7 @@ enum class DlgSelector {
   item_count,  // number of items of a list
   item,        // text of a list's item n (n from 1)
   click,       // the routine called on a click
+  note,        // a mark on any control: why its value was changed (empty: none)
 };
 
 class Dialog;
@@ -38,6 +39,7 @@ struct ControlState {
   int checked = 0;                 // check boxes and radio buttons
   std::vector<std::string> items;  // drop-down list items, in list order
   int selected = 0;                // drop-down list: 1-based item number, 0 none
+  std::string note;                // shown as a mark on the control while not empty
   DialogCallback on_click;
 };
 
@@ -56,7 +58,8 @@ bool dlg_init(Dialog& dialog, int template_id);
 
 // Integer or flag aspects (state, item count, main value of a check box).
 bool dlg_set(Dialog& dialog, int id, int value, DlgSelector selector = DlgSelector::main);
-// Text aspects (main/state of an edit box, label, item n).
+// Text aspects (main/state of an edit box, label, item n, the note of any
+// control).
 bool dlg_set(Dialog& dialog, int id, std::string_view text, DlgSelector selector = DlgSelector::main,
              int item = 0);
 bool dlg_get(const Dialog& dialog, int id, int& value, DlgSelector selector = DlgSelector::main);

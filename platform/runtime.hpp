@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/status.hpp"
+
 namespace zeno {
 
 // The record handed to gw_configure_window. On refusal the runtime rewrites
@@ -142,6 +144,13 @@ class Runtime {
                            int32_t /*maximum*/, int32_t& /*value*/) {
     return false;
   }
+  // --- how a window presents the program's work; nothing drawn changes ---
+  // The picture in `unit` is width x height pixels from (0, 0): a runtime
+  // may show only that part of the window and hear the mouse only there.
+  virtual void set_picture_extent(int /*unit*/, int /*width*/, int /*height*/) {}
+  // The latest report on the work in hand (status.hpp), for a status bar
+  // and for the zoom box's marks. Cheap: the render loop sends one per row.
+  virtual void report_status(const StatusReport& /*report*/) {}
 };
 
 // Installs the runtime every gw_/dlg_ operation goes to (not owned).
@@ -185,5 +194,9 @@ inline bool gw_ask_integer(std::string_view title, std::string_view prompt, int3
                            int32_t& value) {
   return runtime().ask_integer(title, prompt, minimum, maximum, value);
 }
+inline void gw_set_picture_extent(int unit, int width, int height) {
+  runtime().set_picture_extent(unit, width, height);
+}
+inline void gw_report_status(const StatusReport& report) { runtime().report_status(report); }
 
 }  // namespace zeno

@@ -388,4 +388,27 @@ void HeadlessRuntime::choose_menu_item(int menu, int item) {
 
 void HeadlessRuntime::request_shutdown() { shutdown_.store(true); }
 
+void HeadlessRuntime::set_picture_extent(int unit, int width, int height) {
+  check_shutdown();
+  std::lock_guard lock(mutex_);
+  extents_[unit] = Point{width, height};
+}
+
+void HeadlessRuntime::report_status(const StatusReport& report) {
+  check_shutdown();
+  std::lock_guard lock(mutex_);
+  reports_.push_back(report);
+}
+
+Point HeadlessRuntime::picture_extent(int unit) const {
+  std::lock_guard lock(mutex_);
+  auto it = extents_.find(unit);
+  return it == extents_.end() ? Point{} : it->second;
+}
+
+std::vector<StatusReport> HeadlessRuntime::reports() const {
+  std::lock_guard lock(mutex_);
+  return reports_;
+}
+
 }  // namespace zeno

@@ -68,6 +68,8 @@ class HeadlessRuntime : public Runtime {
   void sleep_ms(int milliseconds) override;
   bool ask_integer(std::string_view title, std::string_view prompt, int32_t minimum, int32_t maximum,
                    int32_t& value) override;
+  void set_picture_extent(int unit, int width, int height) override;
+  void report_status(const StatusReport& report) override;
 
   // --- what tests look at ---
   Window window(int unit) const;                 // a copy
@@ -82,6 +84,10 @@ class HeadlessRuntime : public Runtime {
   void clear_calls();
   std::map<int, std::vector<MenuItem>> menus() const;
   bool mouse_registered(int unit, MouseEvent event) const;
+  // The extent last set for a window (0 x 0 when none); not in calls().
+  Point picture_extent(int unit) const;
+  // Every status report in order; not in calls().
+  std::vector<StatusReport> reports() const;
 
   // --- what tests do ---
   // Answers for dlg_modal, one per showing, in order. Each may act on the
@@ -119,6 +125,8 @@ class HeadlessRuntime : public Runtime {
   std::string about_;
   std::vector<std::string> lines_;
   std::vector<std::string> calls_;
+  std::map<int, Point> extents_;
+  std::vector<StatusReport> reports_;
   std::map<std::pair<int, MouseEvent>, MouseRoutine> mouse_;
   std::map<int, std::vector<MenuItem>> menus_;
   std::deque<std::function<int(Dialog&)>> dialog_answers_;

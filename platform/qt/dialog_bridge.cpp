@@ -45,6 +45,7 @@ Dialog widget_copy(const Dialog& dialog) {
     s.checked = c.checked;
     s.items = c.items;
     s.selected = c.selected;
+    s.note = c.note;
     copy.controls.push_back(std::move(s));
   }
   return copy;

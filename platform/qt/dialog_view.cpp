@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -48,6 +49,10 @@ QString qtext(const std::string& s) { return QString::fromStdString(s); }
 bool takes_focus(ControlKind kind) {
   return kind != ControlKind::label && kind != ControlKind::group_box;
 }
+
+// How a changed value is marked.
+const QColor mark_colour(224, 112, 0);
+const QColor marked_base(255, 240, 214);
 
 }  // namespace
 
@@ -123,6 +128,8 @@ DialogView::DialogView(const Dialog& model, QWidget* parent) : QDialog(parent) {
       case ControlKind::edit_box: {
         auto* e = new QLineEdit(this);
         e->setFrame((c.style & style_border) != 0);
+        // Typing over a marked value takes its mark away.
+        connect(e, &QLineEdit::textEdited, this, [this, id = c.id] { clear_mark(id); });
         w = e;
         break;
       }
@@ -139,7 +146,7 @@ DialogView::DialogView(const Dialog& model, QWidget* parent) : QDialog(parent) {
       w->setFocusPolicy((c.style & style_tab_stop) ? Qt::StrongFocus : Qt::ClickFocus);
     else
       w->setFocusPolicy(Qt::NoFocus);
-    controls_.push_back({c.id, c.kind, w});
+    controls_.push_back({c.id, c.kind, w, QString(), false});
   }
 
   // Tab visits the tab stops in template order; the first one starts with
@@ -176,13 +183,56 @@ QWidget* DialogView::control(int id) const {
   return nullptr;
 }
 
+bool DialogView::marked(int id) const {
+  for (const Control& c : controls_)
+    if (c.id == id) return c.marked;
+  return false;
+}
+
+QString DialogView::note(int id) const {
+  for (const Control& c : controls_)
+    if (c.id == id) return c.marked ? c.note : QString();
+  return {};
+}
+
+void DialogView::show_mark(Control& c, const std::string& note) {
+  const QString text = qtext(note);
+  if (text == c.note) return;  // a mark the user took away stays away
+  c.note = text;
+  c.marked = !text.isEmpty();
+  c.widget->setToolTip(text);
+  QPalette palette = c.widget->palette();
+  palette.setColor(QPalette::Base, c.marked ? marked_base : this->palette().color(QPalette::Base));
+  c.widget->setPalette(palette);
+  update();
+}
+
+void DialogView::clear_mark(int id) {
+  for (Control& c : controls_)
+    if (c.id == id && c.marked) {
+      c.marked = false;
+      c.widget->setToolTip(QString());
+      c.widget->setPalette(palette());
+      update();
+    }
+}
+
+void DialogView::paintEvent(QPaintEvent* event) {
+  QDialog::paintEvent(event);
+  QPainter painter(this);
+  painter.setPen(QPen(mark_colour, 2));
+  for (const Control& c : controls_)
+    if (c.marked) painter.drawRect(QRectF(c.widget->geometry()).adjusted(-1.5, -1.5, 1.5, 1.5));
+}
+
 void DialogView::refresh_from(const Dialog& model) {
   // An exclusive group refuses to uncheck its checked button, so the states
   // are set with exclusivity off; they come from the model as they are.
   for (QButtonGroup* g : groups_) g->setExclusive(false);
-  for (const Control& c : controls_) {
+  for (Control& c : controls_) {
     const ControlState* s = model.find(c.id);
     if (s == nullptr) continue;
+    show_mark(c, s->note);
     switch (c.kind) {
       case ControlKind::push_button:
       case ControlKind::radio_button:

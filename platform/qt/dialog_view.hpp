@@ -3,7 +3,9 @@
 // template, placed by converting dialog units, in the template's tab order.
 //
 // The view never changes the model by itself: refresh_from() shows the model,
-// read_into() writes what the user entered back. A click on a radio button or
+// read_into() writes what the user entered back. A control with a note is
+// marked: framed in a warning colour, with the note as its tool tip, until
+// the user edits it. A click on a radio button or
 // check box is reported by clicked() after the widget has changed its state;
 // a push button, Escape or the caption's close box close the dialog and
 // report finished_with() with the button's id, or 2 for a dismissal.
@@ -33,6 +35,9 @@ class DialogView : public QDialog {
 
   // The widget showing control `id`, or nullptr.
   QWidget* control(int id) const;
+  // Whether control `id` is marked, and its note.
+  bool marked(int id) const;
+  QString note(int id) const;
 
   // What Escape and the caption's close box return.
   static constexpr int dismissed = 2;
@@ -44,14 +49,21 @@ class DialogView : public QDialog {
   void clicked(int control_id);
   void finished_with(int result);
 
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   struct Control {
     int id;
     ControlKind kind;
     QWidget* widget;
+    QString note;       // the model's note
+    bool marked = false;
   };
 
   void finish(int result);
+  void show_mark(Control& c, const std::string& note);
+  void clear_mark(int id);
 
   std::vector<Control> controls_;       // template order
   std::vector<QButtonGroup*> groups_;   // one per control group holding radio buttons

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QStatusBar>
 
 namespace zeno {
 
@@ -26,36 +27,42 @@ FrameWindow::FrameWindow() : area_(new QMdiArea(this)) {
   area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(area_);
+  statusBar()->setSizeGripEnabled(false);
 
   const char* const titles[menu_count] = {"&File", "&Edit", "&View", "&State", "&Window", "&Help"};
   for (int i = 0; i < menu_count; ++i) menus_[i] = menuBar()->addMenu(tr(titles[i]));
 
-  connect(menus_[0]->addAction(tr("E&xit")), &QAction::triggered, this, &FrameWindow::exit_chosen);
+  exit_ = menu(FrameMenu::file)->addAction(tr("E&xit"));
+  connect(exit_, &QAction::triggered, this, &FrameWindow::exit_chosen);
 
-  QAction* copy = menus_[1]->addAction(tr("&Copy"));
+  QAction* copy = menu(FrameMenu::edit)->addAction(tr("&Copy"));
   copy->setShortcut(QKeySequence::Copy);
   connect(copy, &QAction::triggered, this, &FrameWindow::copy_chosen);
 
+  // A picture larger than its window is shrunk to fit it; Actual Size shows
+  // it pixel for pixel, with scroll bars where it does not fit.
   auto* zoom = new QActionGroup(this);
-  QAction* fit = menus_[2]->addAction(tr("&Fit to Window"));
-  QAction* actual = menus_[2]->addAction(tr("&Actual Size"));
-  for (QAction* a : {fit, actual}) {
+  fit_ = menu(FrameMenu::view)->addAction(tr("&Fit to Window"));
+  actual_ = menu(FrameMenu::view)->addAction(tr("&Actual Size"));
+  for (QAction* a : {fit_, actual_}) {
     a->setCheckable(true);
     zoom->addAction(a);
   }
-  actual->setChecked(true);
-  connect(fit, &QAction::triggered, this, [this] { emit fit_chosen(true); });
-  connect(actual, &QAction::triggered, this, [this] { emit fit_chosen(false); });
+  fit_->setChecked(true);
+  connect(fit_, &QAction::triggered, this, [this] { emit fit_chosen(true); });
+  connect(actual_, &QAction::triggered, this, [this] { emit fit_chosen(false); });
 
-  pause_ = menus_[state_menu - 1]->addAction(QStringLiteral("Pause"));
+  pause_ = menu(FrameMenu::state)->addAction(QStringLiteral("&Pause"));
   connect(pause_, &QAction::triggered, this, &FrameWindow::pause_chosen);
 
-  connect(menus_[4]->addAction(tr("&Cascade")), &QAction::triggered, area_, &QMdiArea::cascadeSubWindows);
-  connect(menus_[4]->addAction(tr("&Tile")), &QAction::triggered, area_, &QMdiArea::tileSubWindows);
-  window_separator_ = menus_[4]->addSeparator();
-  connect(menus_[4], &QMenu::aboutToShow, this, &FrameWindow::list_windows);
+  QMenu* window = menu(FrameMenu::window);
+  connect(window->addAction(tr("&Cascade")), &QAction::triggered, area_, &QMdiArea::cascadeSubWindows);
+  connect(window->addAction(tr("&Tile")), &QAction::triggered, area_, &QMdiArea::tileSubWindows);
+  window_separator_ = window->addSeparator();
+  connect(window, &QMenu::aboutToShow, this, &FrameWindow::list_windows);
 
-  connect(menus_[5]->addAction(tr("&About ZenoPlot")), &QAction::triggered, this, &FrameWindow::about_chosen);
+  connect(menu(FrameMenu::help)->addAction(tr("&About ZenoPlot")), &QAction::triggered, this,
+          &FrameWindow::about_chosen);
 }
 
 QMenu* FrameWindow::menu(int number) const {
@@ -63,18 +70,48 @@ QMenu* FrameWindow::menu(int number) const {
 }
 
 void FrameWindow::show_paused(bool paused) {
-  pause_->setText(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+  pause_->setText(paused ? QStringLiteral("&Resume") : QStringLiteral("&Pause"));
 }
 
 void FrameWindow::block_input(bool blocked) {
-  // The State menu's Pause and the Window menu stay usable only when
-  // nothing is blocked; closing the frame always works.
-  for (int i = 1; i < menu_count; ++i) menus_[i]->setEnabled(!blocked);
+  for (FrameMenu m : {FrameMenu::edit, FrameMenu::view, FrameMenu::state, FrameMenu::window})
+    menu(m)->setEnabled(!blocked);
   area_->setEnabled(!blocked);
 }
 
+void FrameWindow::add_item(FrameMenu m, QAction* action) {
+  if (m == FrameMenu::state || action == nullptr) {
+    delete action;
+    return;
+  }
+  const int i = static_cast<int>(m) - 1;
+  QMenu* target = menus_[i];
+  action->setParent(target);
+  if (!added_[i]) {
+    added_[i] = true;
+    switch (m) {
+      case FrameMenu::file:
+        // Added items, a separator, Exit.
+        added_before_[i] = target->insertSeparator(exit_);
+        break;
+      case FrameMenu::window:
+        // Cascade and Tile, a separator, added items, the list of windows.
+        target->insertSeparator(window_separator_);
+        added_before_[i] = window_separator_;
+        break;
+      default:
+        target->addSeparator();
+        break;
+    }
+  }
+  if (added_before_[i] != nullptr)
+    target->insertAction(added_before_[i], action);
+  else
+    target->addAction(action);
+}
+
 void FrameWindow::list_windows() {
-  QMenu* m = menus_[4];
+  QMenu* m = menu(FrameMenu::window);
   for (QAction* a : m->actions())
     if (a->property(window_list_property).toBool()) {
       m->removeAction(a);
@@ -82,6 +119,7 @@ void FrameWindow::list_windows() {
     }
   int n = 0;
   for (QMdiSubWindow* w : area_->subWindowList()) {
+    if (!w->isVisible()) continue;
     QAction* a = m->addAction(QStringLiteral("&%1 %2").arg(++n).arg(w->windowTitle()));
     a->setProperty(window_list_property, true);
     a->setCheckable(true);

@@ -1,12 +1,13 @@
 #pragma once
 // The frame window: the menu bar File, Edit, View, State, Window, Help with
-// the runtime's own items, and the MDI area holding one child window per
-// unit.
+// the runtime's own items, the MDI area holding one child window per unit,
+// and the status bar.
 
 #include <QMainWindow>
 #include <QMdiSubWindow>
 
 class QAction;
+class QActionGroup;
 class QMdiArea;
 class QMenu;
 
@@ -31,24 +32,39 @@ class UnitWindow : public QMdiSubWindow {
   int unit_;
 };
 
+// The frame's menus, numbered from 1 at the left as gw_add_menu_item counts
+// them.
+enum class FrameMenu { file = 1, edit, view, state, window, help };
+
 class FrameWindow : public QMainWindow {
   Q_OBJECT
 
  public:
   static constexpr int menu_count = 6;
-  static constexpr int state_menu = 4;
+  static constexpr int state_menu = static_cast<int>(FrameMenu::state);
 
   FrameWindow();
 
   QMdiArea* area() const { return area_; }
   // Menus counted from 1 at the left; nullptr outside.
   QMenu* menu(int number) const;
+  QMenu* menu(FrameMenu m) const { return menu(static_cast<int>(m)); }
   QAction* pause_action() const { return pause_; }
-  // "Pause", or "Resume" while paused.
+  QAction* fit_action() const { return fit_; }
+  QAction* actual_size_action() const { return actual_; }
+  // "&Pause", or "&Resume" while paused.
   void show_paused(bool paused);
-  // Menus and child windows take no input while a dialog is up; the frame
-  // can still be closed.
+  // While a dialog is up only File (Exit) and Help (About) take input; the
+  // frame can still be closed.
   void block_input(bool blocked);
+
+  // Adds an item of the window's own to `m` (not the State menu, which is
+  // the program's through gw_add_menu_item): the added items of a menu stay
+  // together, in the order added, set apart from the runtime's items by a
+  // separator: in File above Exit, in Window above the list of windows,
+  // elsewhere at the end. The frame takes the action (and deletes one meant
+  // for the State menu).
+  void add_item(FrameMenu m, QAction* action);
 
  signals:
   void close_requested();
@@ -67,7 +83,14 @@ class FrameWindow : public QMainWindow {
   QMdiArea* area_;
   QMenu* menus_[menu_count] = {};
   QAction* pause_ = nullptr;
+  QAction* fit_ = nullptr;
+  QAction* actual_ = nullptr;
+  QAction* exit_ = nullptr;
   QAction* window_separator_ = nullptr;
+  // Per menu: where added items go (nullptr: the end), once the separator
+  // is in place.
+  QAction* added_before_[menu_count] = {};
+  bool added_[menu_count] = {};
 };
 
 }  // namespace zeno

@@ -4,6 +4,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStatusBar>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "platform/qt/frame_window.hpp"
 #include "platform/qt/input_router.hpp"
 #include "platform/qt/logic_thread.hpp"
+#include "platform/qt/status_line.hpp"
 #include "platform/qt/surface.hpp"
 #include "platform/qt/task_bridge.hpp"
 #include "platform/qt/unit_windows.hpp"
@@ -31,9 +33,10 @@ QtRuntime::QtRuntime(QSize available_screen) {
   tasks_ = std::make_unique<TaskBridge>();
   logic_ = std::make_unique<LogicThread>();
   windows_ = std::make_unique<UnitWindows>(available_screen);
-  presenter_ = std::make_unique<ViewPresenter>(*frame_, *windows_, *logic_, *tasks_);
+  presenter_ = std::make_unique<ViewPresenter>(*frame_, *windows_, *tasks_);
   input_ = std::make_unique<InputRouter>(*frame_, *logic_, *tasks_);
   dialogs_ = std::make_unique<DialogBridge>(*frame_, *logic_, *tasks_);
+  status_ = std::make_unique<StatusLine>(*frame_->statusBar(), *tasks_);
 
   connect(frame_, &FrameWindow::close_requested, this, [this] {
     request_shutdown();
@@ -47,7 +50,8 @@ QtRuntime::QtRuntime(QSize available_screen) {
   connect(presenter_.get(), &ViewPresenter::mouse, input_.get(), &InputRouter::deliver_mouse);
   connect(presenter_.get(), &ViewPresenter::key_typed, input_.get(), &InputRouter::deliver_key);
 
-  // The default window exists from the start.
+  // The default window exists from the start (on the screen once something
+  // is drawn in it).
   const std::shared_ptr<Surface> s = windows_->active();
   presenter_->create_view(s, s->title);
 }
@@ -55,6 +59,7 @@ QtRuntime::QtRuntime(QSize available_screen) {
 QtRuntime::~QtRuntime() {
   request_shutdown();
   logic_->join();
+  status_.reset();
   delete frame_;
 }
 
@@ -83,7 +88,10 @@ bool QtRuntime::paused() const { return logic_->paused(); }
 
 void QtRuntime::set_paused(bool paused) {
   logic_->set_paused(paused);
-  post([this, paused] { frame_->show_paused(paused); });
+  post([this, paused] {
+    frame_->show_paused(paused);
+    status_->set_paused(paused);
+  });
 }
 
 QMainWindow* QtRuntime::frame() const { return frame_; }
@@ -119,7 +127,6 @@ void QtRuntime::close_window(int unit) {
   gate();
   const UnitWindows::Closed closed = windows_->close(unit);
   if (closed.closed) input_->forget_unit(unit);
-  logic_->update({});  // a palette load waiting for the closed window goes on
   post([this, closed] {
     if (closed.closed) presenter_->destroy_view(closed.closed);
     presenter_->activate_view(closed.active);
@@ -154,11 +161,26 @@ void QtRuntime::remap_palette(const uint32_t* colors, int count) {
   if (colors == nullptr || count <= 0) return;
   const std::shared_ptr<Surface> s = windows_->palette_target();
   if (!s) return;
-  // One load at a time: the next waits until the previous has been shown.
-  if (!logic_->on_ui_thread())
-    logic_->wait_for([&] { return !s->open.load() || s->palette_shown.load() >= s->palette_loads.load(); });
+  if (!logic_->on_ui_thread()) {
+    // Loads keep a steady pace, one every palette_load_interval_ms, however
+    // many of them the screen shows (the presenter shows the latest with its
+    // next frame). A load may come early by up to one frame, so that the
+    // loads of a frame come together and the logic thread sleeps once per
+    // frame, not once per load; after a pause the pace starts afresh.
+    using std::chrono::milliseconds;
+    const auto now = std::chrono::steady_clock::now();
+    const milliseconds frame(palette_frame_interval_ms);
+    if (now > next_palette_ + frame) {
+      next_palette_ = now;
+    } else if (next_palette_ - now > frame) {
+      const auto wait = std::chrono::ceil<milliseconds>(next_palette_ - now);
+      logic_->wait_for([] { return false; }, static_cast<int>(wait.count()));
+      gate();
+    }
+    next_palette_ += milliseconds(palette_load_interval_ms);
+  }
   windows_->load_palette(*s, colors, count);
-  post([this] { presenter_->present_all(); });
+  presenter_->request_present(true);
 }
 
 void QtRuntime::set_color(int index) {
@@ -284,6 +306,28 @@ bool QtRuntime::ask_integer(std::string_view title, std::string_view prompt, int
                                           std::clamp(value, minimum, maximum), minimum, maximum, 1, &given);
   if (given) value = answer;
   return given;
+}
+
+void QtRuntime::set_picture_extent(int unit, int width, int height) {
+  gate();
+  if (const std::optional<UnitWindows::Shown> shown = windows_->set_extent(unit, width, height))
+    post([this, shown = *shown] { presenter_->update_view(shown.surface, shown.title); });
+}
+
+void QtRuntime::report_status(const StatusReport& report) {
+  gate();
+  status_->report(report);
+  // The zoom box's marks go with the picture, shown in the same frame as
+  // the box drawn into it.
+  const bool marked = report.phase == StatusPhase::zoom_box;
+  if (marked || box_marked_.load()) {
+    if (windows_->set_box(picture_unit, marked ? std::optional<ZoomBoxReport>(report.box) : std::nullopt)) {
+      box_marked_.store(marked);
+      presenter_->request_present();
+    } else {
+      box_marked_.store(false);
+    }
+  }
 }
 
 int QtRuntime::run_modal(Dialog& dialog) {

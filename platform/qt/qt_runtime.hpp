@@ -12,18 +12,20 @@
 //   task_bridge     work queued for the user-interface thread
 //   unit_windows    the windows' canvases and the drawing state
 //   view_presenter  the windows on screen and how drawing reaches them
+//   surface_view    one window's picture on the screen, with the zoom box's marks
 //   input_router    mouse, menu and key routing to the program's routines
 //   dialog_bridge   modal dialogs run from the logic thread
+//   status_line     the status bar
 //
 // Drawing from the logic thread goes into palette-indexed canvases under a
-// short lock; the user-interface thread turns them into images on a timer, so
-// the logic thread never waits for a repaint (except a palette load, which
-// waits until the previous one has been shown, so that colour cycling runs at
-// the display's pace). Operations that change widgets are queued to the
-// user-interface thread and never wait for it. The only waits of the logic
-// thread (Pause, a key, a dialog, a sleep, a palette load) are released by
-// request_shutdown(), after which every operation on the logic thread throws
-// ProgramShutdown.
+// short lock; the user-interface thread turns them into images once per
+// frame of the screen, so the logic thread never waits for a repaint.
+// Palette loads follow each other at a fixed pace (palette_load_interval_ms),
+// which sets the pace of colour cycling. Operations that change widgets are
+// queued to the user-interface thread and never wait for it. The only waits
+// of the logic thread (Pause, a key, a dialog, a sleep, a palette load) are
+// released by request_shutdown(), after which every operation on the logic
+// thread throws ProgramShutdown.
 //
 // Operations may also be called on the user-interface thread (the program's
 // mouse and menu routines do): there they never wait and never throw;
@@ -33,6 +35,7 @@
 #include <QSize>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,10 +46,18 @@ class QMainWindow;
 
 namespace zeno {
 
+// The time one palette load takes on the logic thread: colour cycling in
+// 236 colours rotates the palette by one entry per load, so this is its
+// pace, 200 entries a second. (While every load waited for the screen to
+// convert the whole picture, the pace was 100 to 300 a second, depending on
+// the picture's size and the machine.)
+inline constexpr int palette_load_interval_ms = 5;
+
 class DialogBridge;
 class FrameWindow;
 class InputRouter;
 class LogicThread;
+class StatusLine;
 class TaskBridge;
 class UnitWindows;
 class ViewPresenter;
@@ -92,6 +103,8 @@ class QtRuntime : public QObject, public Runtime {
   // A modal number box over the frame; only on the user-interface thread.
   bool ask_integer(std::string_view title, std::string_view prompt, int32_t minimum, int32_t maximum,
                    int32_t& value) override;
+  void set_picture_extent(int unit, int width, int height) override;
+  void report_status(const StatusReport& report) override;
 
   // --- the program's logic thread ---
   // Starts `entry` on a logic thread of its own at below-normal priority.
@@ -112,6 +125,9 @@ class QtRuntime : public QObject, public Runtime {
 
   // --- the user-interface side ---
   QMainWindow* frame() const;
+  // The frame with its menus, for adding items of the window's own
+  // (FrameWindow::add_item).
+  FrameWindow& frame_window() const { return *frame_; }
   bool paused() const;
   void set_paused(bool paused);
   // Whether the program has written lines to the default window (they stay
@@ -139,8 +155,11 @@ class QtRuntime : public QObject, public Runtime {
   std::unique_ptr<ViewPresenter> presenter_;
   std::unique_ptr<InputRouter> input_;
   std::unique_ptr<DialogBridge> dialogs_;
+  std::unique_ptr<StatusLine> status_;
   std::string about_;  // user-interface thread
   std::atomic<bool> wrote_lines_{false};
+  std::atomic<bool> box_marked_{false};                 // the picture window shows a zoom box's marks
+  std::chrono::steady_clock::time_point next_palette_;  // logic thread: when the next load is due
 };
 
 }  // namespace zeno

@@ -1,6 +1,9 @@
 #include "platform/qt/surface.hpp"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <utility>
 
@@ -46,6 +49,8 @@ void Surface::reset(int w, int h, int colour_count, uint32_t fill) {
   dirty = QRect(0, 0, width(), height());
   extent = QRect();
   resized = true;
+  box.reset();
+  box_dirty = true;
 }
 
 void Surface::touched(int x1, int y1, int x2, int y2) {
@@ -55,6 +60,41 @@ void Surface::touched(int x1, int y1, int x2, int y2) {
   if (r.isEmpty()) return;
   dirty |= r;
   extent |= r;
+}
+
+const QImage& Surface::shown_image() {
+  const QRect stale = shown_stale & shown.rect();
+  if (!stale.isEmpty() && !shown_direct) write_rgb(stale, shown.bits(), shown.bytesPerLine(), QPoint());
+  shown_stale = QRect();
+  return shown;
+}
+
+namespace {
+
+// dst[x] = palette[src[x]] for x in [0, n). A picture's worth of these goes
+// out with every frame of colour cycling, mostly into memory the display
+// server reads next, so whole 16-byte groups are stored past the caches.
+void look_up(const uint8_t* __restrict src, QRgb* __restrict dst, int n, const QRgb* __restrict palette) {
+  int x = 0;
+  for (; x < n && (reinterpret_cast<uintptr_t>(dst + x) & 15) != 0; ++x) dst[x] = palette[src[x]];
+  for (; x + 4 <= n; x += 4) {
+    const __m128i four = _mm_setr_epi32(static_cast<int>(palette[src[x]]), static_cast<int>(palette[src[x + 1]]),
+                                        static_cast<int>(palette[src[x + 2]]), static_cast<int>(palette[src[x + 3]]));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + x), four);
+  }
+  for (; x < n; ++x) dst[x] = palette[src[x]];
+}
+
+}  // namespace
+
+void Surface::write_rgb(const QRect& area, uchar* bits, qsizetype bytes_per_line, QPoint at) const {
+  const auto stride = static_cast<std::size_t>(shown.width());
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    const uint8_t* src = shown_indices.data() + static_cast<std::size_t>(y) * stride + area.left();
+    QRgb* dst = reinterpret_cast<QRgb*>(bits + (y + at.y()) * bytes_per_line) + at.x() + area.left();
+    look_up(src, dst, area.width(), shown_palette.data());
+  }
+  _mm_sfence();  // the streamed stores are seen before the picture is handed on
 }
 
 }  // namespace zeno

@@ -10,9 +10,12 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/canvas.hpp"
+#include "platform/status.hpp"
 
 namespace zeno {
 
@@ -43,20 +46,38 @@ struct Surface {
   uint32_t background = 0;          // what clear_screen fills with
   std::string title;
   QRect dirty;                      // changed since the last present
-  QRect extent;                     // drawn since the window was (re)made
+  QRect extent;                     // drawn since the window was (re)made or cleared
   bool palette_dirty = true;
   bool resized = true;
+  // The zoom box's marks over the picture: shown with the picture, never
+  // part of it.
+  std::optional<ZoomBoxReport> box;
+  bool box_dirty = false;
 
-  // Cleared when the window is closed (read by waits without the canvas mutex).
+  // Cleared when the window is closed (read without the canvas mutex).
   std::atomic<bool> open{true};
-  // Palette loads made and shown; a load waits until the previous is shown.
-  std::atomic<uint64_t> palette_loads{0};
-  std::atomic<uint64_t> palette_shown{0};
 
-  // User-interface thread only.
-  QImage shown;                     // RGB32, what the view paints
+  // User-interface thread only: what the last present took. The picture is
+  // kept as colour indices, one byte a pixel, with the palette they are shown
+  // in, so that a new palette costs nothing until the picture is painted;
+  // `shown` follows them on demand (shown_image()). Once a direct colour is
+  // drawn (until the window is made anew) the indices are not used and
+  // `shown` is kept from the canvas itself.
+  std::vector<uint8_t> shown_indices;
+  std::array<QRgb, 256> shown_palette{};
+  bool shown_direct = false;
+  QImage shown;                     // RGB32
+  QRect shown_stale;                // where `shown` lags behind the indices
   QRect shown_extent;
+  std::optional<ZoomBoxReport> shown_box;
   QPointer<SurfaceView> view;
+
+  // The picture as an RGB32 image, brought up to date first.
+  const QImage& shown_image();
+  // Writes the picture's pixels in `area` (from the indices and their
+  // palette) into 32-bit pixels, picture pixel (x, y) going to
+  // bits + (y + at.y) * bytes_per_line + (x + at.x) * 4.
+  void write_rgb(const QRect& area, uchar* bits, qsizetype bytes_per_line, QPoint at) const;
 
   int width() const { return canvas.width(); }
   int height() const { return canvas.height(); }

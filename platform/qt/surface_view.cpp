@@ -1,12 +1,16 @@
 #include "platform/qt/surface_view.hpp"
 
+#include <QBackingStore>
 #include <QKeyEvent>
+#include <QPaintEngine>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include "platform/qt/box_marks.hpp"
 #include "platform/runtime.hpp"
 
 namespace zeno {
@@ -24,6 +28,9 @@ int key_state(const QMouseEvent* e) {
   return state;
 }
 
+// Around the picture, where the widget is larger than it.
+const QColor margin_colour(64, 64, 64);
+
 }  // namespace
 
 SurfaceView::SurfaceView(std::shared_ptr<Surface> surface, QWidget* parent)
@@ -33,9 +40,11 @@ SurfaceView::SurfaceView(std::shared_ptr<Surface> surface, QWidget* parent)
   setMouseTracking(true);
 }
 
-QSize SurfaceView::sizeHint() const {
+QSize SurfaceView::picture_size() const {
   return surface_->shown.isNull() ? QSize(640, 480) : surface_->shown.size();
 }
+
+QSize SurfaceView::sizeHint() const { return picture_size(); }
 
 void SurfaceView::set_fit(bool fit) {
   fit_ = fit;
@@ -45,48 +54,128 @@ void SurfaceView::set_fit(bool fit) {
   } else {
     setFixedSize(sizeHint());
   }
+  updateGeometry();
   update();
 }
 
-void SurfaceView::shown_changed(const QRect& area, bool resized) {
-  if (resized && !fit_) setFixedSize(sizeHint());
-  if (fit_ || resized) {
+void SurfaceView::set_moving(bool moving) {
+  if (moving == moving_) return;
+  moving_ = moving;
+  if (!moving_ && placement().scale < 1.0) update();
+}
+
+void SurfaceView::shown_changed(const QRect& area, bool resized, bool box_changed) {
+  if (resized) {
+    if (!fit_) setFixedSize(sizeHint());
+    updateGeometry();
     update();
-  } else {
-    update(area);
+    return;
+  }
+  const Placement at = placement();
+  if (!area.isEmpty()) {
+    if (at.scale == 1.0)
+      update(area.translated(at.origin.toPoint()));
+    else
+      update(QRectF(at.origin + QPointF(area.topLeft()) * at.scale, QSizeF(area.size()) * at.scale)
+                 .toAlignedRect()
+                 .adjusted(-1, -1, 1, 1));
+  }
+  if (box_changed) {
+    update(marks_);
+    marks_ = box_marks_area(surface_->shown_box);
+    update(marks_);
+  } else if (!area.isEmpty() && surface_->shown_box &&
+             !surface_->shown_box->drawn_whole(picture_size().width(), picture_size().height())) {
+    update(marks_);  // the map of a zoom out shows the picture too
   }
 }
 
-double SurfaceView::scale() const {
-  if (!fit_ || surface_->shown.isNull()) return 1.0;
-  // Fit what has been drawn (the picture starts at pixel 0, 0), or the
-  // whole window when nothing has been drawn yet.
-  QSize content = surface_->shown.size();
-  const QRect& e = surface_->shown_extent;
-  if (!e.isEmpty()) content = QSize(e.right() + 1, e.bottom() + 1);
-  const double s = std::min(static_cast<double>(width()) / content.width(),
-                            static_cast<double>(height()) / content.height());
-  return s > 0 ? s : 1.0;
+SurfaceView::Placement SurfaceView::placement() const {
+  const QSize picture = picture_size();
+  if (!fit_ || picture.isEmpty()) return {1.0, QPointF(0, 0)};
+  const double s = std::min(static_cast<double>(width()) / picture.width(),
+                            static_cast<double>(height()) / picture.height());
+  if (!(s > 0)) return {1.0, QPointF(0, 0)};
+  // Whole screen pixels for the origin, so that at scale 1 a picture pixel
+  // is exactly a screen pixel.
+  const QPointF origin(std::floor((width() - picture.width() * s) / 2),
+                       std::floor((height() - picture.height() * s) / 2));
+  return {s, origin};
 }
 
 QPoint SurfaceView::to_picture(QPointF position) const {
-  const double s = scale();
-  return QPoint(static_cast<int>(std::floor(position.x() / s)), static_cast<int>(std::floor(position.y() / s)));
+  const Placement at = placement();
+  return QPoint(static_cast<int>(std::floor((position.x() - at.origin.x()) / at.scale)),
+                static_cast<int>(std::floor((position.y() - at.origin.y()) / at.scale)));
+}
+
+bool SurfaceView::on_picture(QPoint pixel) const {
+  const QSize picture = picture_size();
+  return pixel.x() >= 0 && pixel.y() >= 0 && pixel.x() < picture.width() && pixel.y() < picture.height();
+}
+
+QRect SurfaceView::box_marks_area(const std::optional<ZoomBoxReport>& box) const {
+  if (!box) return {};
+  const Placement at = placement();
+  return zeno::box_marks_area(PicturePlacement{at.scale, at.origin, picture_size()}, *box);
+}
+
+bool SurfaceView::paint_straight(QPainter& painter, const QRegion& region, QPoint origin) {
+  if (surface_->shown_direct) return false;
+  QBackingStore* store = backingStore();
+  QPaintEngine* engine = painter.paintEngine();
+  QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
+  if (device == nullptr || engine == nullptr || engine->paintDevice() != device ||
+      device->devType() != QInternal::Image)
+    return false;
+  auto* target = static_cast<QImage*>(device);
+  const QImage::Format format = target->format();
+  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+      format != QImage::Format_ARGB32_Premultiplied)
+    return false;
+  const QTransform to_device = painter.deviceTransform();
+  if (target->devicePixelRatio() != 1.0 || to_device.type() > QTransform::TxTranslate) return false;
+  // Picture pixel (x, y) lands on target pixel (x, y) + at.
+  const QPoint at = origin + QPoint(qRound(to_device.dx()), qRound(to_device.dy()));
+  const QRect picture(QPoint(0, 0), picture_size());
+  const QRect target_part = target->rect().translated(-at);
+  // The painter paints into this very buffer already; it must not be
+  // detached from it.
+  auto* bits = const_cast<uchar*>(std::as_const(*target).constBits());
+  for (const QRect& r : region) {
+    const QRect part = r.translated(-origin) & picture & target_part;
+    if (!part.isEmpty()) surface_->write_rgb(part, bits, target->bytesPerLine(), at);
+  }
+  return true;
 }
 
 void SurfaceView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  const QImage& image = surface_->shown;
-  if (!fit_) {
-    painter.fillRect(event->rect(), Qt::darkGray);
-    painter.drawImage(event->rect().topLeft(), image, event->rect());
-    return;
+  const Placement at = placement();
+  const QRectF shown(at.origin, QSizeF(picture_size()) * at.scale);
+  // The margins around the picture.
+  const QRegion margins = QRegion(event->rect()) - QRegion(shown.toAlignedRect());
+  for (const QRect& r : margins) painter.fillRect(r, margin_colour);
+  if (!surface_->shown.isNull()) {
+    if (at.scale == 1.0) {
+      const QPoint origin = at.origin.toPoint();
+      if (!paint_straight(painter, event->region(), origin)) {
+        const QImage& image = surface_->shown_image();
+        for (const QRect& r : event->region()) {
+          const QRect part = r.translated(-origin) & image.rect();
+          painter.drawImage(part.topLeft() + origin, image, part);
+        }
+      }
+    } else {
+      painter.setRenderHint(QPainter::SmoothPixmapTransform, at.scale < 1.0 && !moving_);
+      painter.drawImage(shown, surface_->shown_image());
+    }
   }
-  painter.fillRect(rect(), Qt::darkGray);
-  const double s = scale();
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, s < 1.0);
-  painter.scale(s, s);
-  painter.drawImage(0, 0, image);
+  if (surface_->shown_box) {
+    paint_box_marks(painter, PicturePlacement{at.scale, at.origin, picture_size()}, *surface_->shown_box,
+                    surface_->shown_image());
+    marks_ = box_marks_area(surface_->shown_box);
+  }
 }
 
 void SurfaceView::report(QMouseEvent* event, int code) {
@@ -95,6 +184,8 @@ void SurfaceView::report(QMouseEvent* event, int code) {
 }
 
 void SurfaceView::mousePressEvent(QMouseEvent* event) {
+  // Only a press on the picture is the program's; one beside it is nobody's.
+  if (!on_picture(to_picture(event->position()))) return;
   if (event->button() == Qt::LeftButton) report(event, mouse_left_down);
   if (event->button() == Qt::RightButton) report(event, mouse_right_down);
 }

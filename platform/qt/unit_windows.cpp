@@ -108,6 +108,35 @@ UnitWindows::Closed UnitWindows::close(int unit) {
   return result;
 }
 
+std::optional<UnitWindows::Shown> UnitWindows::set_extent(int unit, int width, int height) {
+  std::lock_guard lock(mutex_);
+  auto it = units_.find(unit);
+  if (it == units_.end()) return std::nullopt;
+  Surface& s = *it->second;
+  const int w = std::max(width, 1), h = std::max(height, 1);
+  if (w != s.width() || h != s.height()) {
+    Canvas<uint32_t> kept(w, h, s.background);
+    const int columns = std::min(w, s.width());
+    for (int y = 0; y < std::min(h, s.height()); ++y)
+      std::copy_n(s.canvas.pixels().begin() + static_cast<std::ptrdiff_t>(y) * s.width(), columns,
+                  kept.pixels().begin() + static_cast<std::ptrdiff_t>(y) * w);
+    s.canvas = std::move(kept);
+    s.dirty = QRect(0, 0, w, h);
+    s.extent &= s.dirty;
+    s.resized = true;
+  }
+  return Shown{it->second, s.title, false};
+}
+
+bool UnitWindows::set_box(int unit, const std::optional<ZoomBoxReport>& box) {
+  std::lock_guard lock(mutex_);
+  auto it = units_.find(unit);
+  if (it == units_.end()) return false;
+  it->second->box = box;
+  it->second->box_dirty = true;
+  return true;
+}
+
 std::shared_ptr<Surface> UnitWindows::focus(int unit) {
   std::lock_guard lock(mutex_);
   auto it = units_.find(unit);
@@ -174,7 +203,6 @@ void UnitWindows::load_palette(Surface& s, const uint32_t* colors, int count) {
   const int n = std::min(count, s.colors);
   std::copy(colors, colors + n, s.palette.begin());
   s.palette_dirty = true;
-  s.palette_loads.fetch_add(1);
 }
 
 void UnitWindows::set_color(int index) {

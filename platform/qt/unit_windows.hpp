@@ -58,6 +58,12 @@ class UnitWindows {
   // window of 256 colours, except that the default window keeps its size.
   Shown open(int unit, std::string_view title);
   Closed close(int unit);
+  // Cuts (or widens) `unit`'s window to the picture it holds, width x height
+  // from (0, 0), keeping what is drawn there; nothing when it has no window.
+  std::optional<Shown> set_extent(int unit, int width, int height);
+  // The zoom box's marks on `unit`'s window, or none; false when the unit has
+  // no window.
+  bool set_box(int unit, const std::optional<ZoomBoxReport>& box);
   // Makes `unit` active; nothing when it has no window.
   std::shared_ptr<Surface> focus(int unit);
   std::shared_ptr<Surface> active() const;

@@ -349,5 +349,50 @@ TEST_F(RenderTest, SecondPictureTakesTheNextName) {
   EXPECT_EQ(test::read_bytes(dir_ / "ZENOPIC0.BMP"), test::read_bytes(dir_ / "ZENOPIC1.BMP"));
 }
 
+// --- what the window is told ---
+
+TEST_F(RenderTest, ReportsEveryRowAndTheCompletedPictureAsTheRunLogHasIt) {
+  compute_picture(s_);
+  ASSERT_TRUE(s_.loop.picture_complete);
+  EXPECT_EQ(runtime_.picture_extent(picture_unit).x, 640);
+  EXPECT_EQ(runtime_.picture_extent(picture_unit).y, 480);
+
+  const std::vector<StatusReport> reports = runtime_.reports();
+  ASSERT_EQ(reports.size(), 1u + 480u + 1u);  // the start, every row, the end
+  EXPECT_EQ(reports.front().phase, StatusPhase::computing);
+  EXPECT_EQ(reports.front().picture.rows_done, 0);
+  int64_t iterations = 0;
+  for (int row = 1; row <= 480; ++row) {
+    const PictureProgress& p = reports[static_cast<std::size_t>(row)].picture;
+    EXPECT_EQ(reports[static_cast<std::size_t>(row)].phase, StatusPhase::computing);
+    EXPECT_EQ(p.rows_done, row);
+    EXPECT_EQ(p.rows_total, 480);
+    EXPECT_GE(p.iterations, iterations);
+    EXPECT_GE(p.updated, p.started);
+    EXPECT_EQ(p.started, reports.front().picture.started);
+    iterations = p.iterations;
+  }
+  const StatusReport& done = reports.back();
+  EXPECT_EQ(done.phase, StatusPhase::complete);
+  EXPECT_EQ(done.picture.iterations, s_.iteration_total);
+  EXPECT_EQ(done.picture.iterations, iterations);
+  // The time the run log records.
+  const auto lines = test::crlf_lines(log_text());
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[3] + "\r\n\r\n", timing_lines(s_.iteration_total, done.picture.hours, done.picture.minutes,
+                                                 done.picture.seconds));
+}
+
+TEST_F(RenderTest, AStoppedPictureIsReportedUpToItsLastRowOnly) {
+  s_.on_row_done = [&](int done, int) {
+    if (done == 2) s_.interaction.stop_requested = true;
+  };
+  compute_picture(s_);
+  const std::vector<StatusReport> reports = runtime_.reports();
+  ASSERT_EQ(reports.size(), 3u);
+  EXPECT_EQ(reports.back().phase, StatusPhase::computing);
+  EXPECT_EQ(reports.back().picture.rows_done, 2);
+}
+
 }  // namespace
 }  // namespace zeno

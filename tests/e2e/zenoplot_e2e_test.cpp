@@ -34,6 +34,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -154,6 +156,11 @@ struct Box {
     const bool in_columns = x >= left && x <= right, in_rows = y >= top && y <= bottom;
     return (in_columns && (y == top || y == bottom)) || (in_rows && (x == left || x == right));
   }
+  // The window's marks of the box: one pixel just outside the outline and
+  // one just inside it.
+  bool on_outer_mark(int x, int y) const { return Box{left - 1, top - 1, right + 1, bottom + 1}.on_outline(x, y); }
+  bool on_inner_mark(int x, int y) const { return Box{left + 1, top + 1, right - 1, bottom - 1}.on_outline(x, y); }
+  bool beside_outline(int x, int y) const { return on_outer_mark(x, y) || on_inner_mark(x, y); }
 };
 
 // The part of the picture the screen comparisons look at: the top-left
@@ -177,7 +184,7 @@ bool shows(const QImage& screen, QPoint origin, const Picture& picture, const Bo
       if (box.on_outline(x, y)) {
         ++outline;
         outline_changed += differs;
-      } else {
+      } else if (!box.beside_outline(x, y)) {  // the marks lie beside it
         other_changed += differs;
       }
     }
@@ -214,13 +221,33 @@ std::optional<QPoint> locate(const QImage& screen, const Picture& picture, const
   return std::nullopt;
 }
 
-// The zoom box the program draws around (cx, cy) for a box width at 800 x 600.
-Box box_at(int cx, int cy, int width, int height) {
+// The zoom box the program draws around (cx, cy) for a box width, in a
+// picture of 800 x 600 unless told otherwise.
+Box box_at(int cx, int cy, int width, int height, int picture_width = 800, int picture_height = 600) {
   const int l = std::max(cx - width / 2, 0);
-  const int right = std::min(l + width, 799);
+  const int right = std::min(l + width, picture_width - 1);
   const int t = std::max(cy - height / 2, 0);
-  const int bottom = std::min(t + height, 599);
+  const int bottom = std::min(t + height, picture_height - 1);
   return Box{right - width, bottom - height, right, bottom};
+}
+
+// How the box's marks look on the screen: the pixels of the line just
+// outside the drawn box, and how many of them are pure black or pure white.
+struct MarkCount {
+  int pixels = 0, black = 0, white = 0;
+};
+
+MarkCount count_outer_marks(const QImage& screen, QPoint origin, const Box& box) {
+  MarkCount m;
+  for (int y = box.top - 1; y <= box.bottom + 1; ++y)
+    for (int x = box.left - 1; x <= box.right + 1; ++x) {
+      if (!box.on_outer_mark(x, y)) continue;
+      const QRgb c = screen.pixel(origin.x() + x, origin.y() + y) & 0xFFFFFF;
+      ++m.pixels;
+      m.black += c == 0;
+      m.white += c == 0xFFFFFF;
+    }
+  return m;
 }
 
 // The share of one processor the process `pid` used (user and system time)
@@ -251,6 +278,13 @@ double cpu_share(qint64 pid, int ms) {
 // spinning: well below this share of a processor (it is about 1 % on a
 // quiet machine; the bound only leaves room for a loaded one).
 constexpr double held_button_cpu_bound = 0.20;
+
+// Every state in which the program waits for the user (the dialog, the help
+// page, the zoom box with and without a button held, colour cycling in both
+// modes) stays below this share of a processor. The aim is 5 %; on a quiet
+// machine the cycling of a 1280 x 1024 picture takes about 3 %, the other
+// states about 1 %. The bound only leaves room for a loaded machine.
+constexpr double waiting_cpu_bound = 0.20;
 
 std::vector<std::string> lines_of(const QByteArray& text) {
   std::vector<std::string> lines;
@@ -553,6 +587,128 @@ TEST_F(ZenoplotOnX, OnePictureZoomBoxNewCaseAndExit) {
   ASSERT_EQ(batch_log.size(), 5u);
   EXPECT_EQ(log[3].substr(0, 30), batch_log[3].substr(0, 30));
   EXPECT_EQ(log[4], "");
+}
+
+// A person on a colourful picture: 1280 x 1024, magnification 144, centre
+// (-0.80272, 0.16319), where the default zoom box lies on fine bands of
+// every colour. The box drawn into the picture in exclusive-or is hard to
+// see there; the window's marks beside it, black and white dashes, are not.
+// Along the way the program's share of a processor is measured in every
+// state in which it waits for the user.
+TEST_F(ZenoplotOnX, ZoomBoxShowsOnAColourfulPictureAndWaitingCostsLittle) {
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  const qint64 pid = program_.processId();
+  std::vector<std::pair<std::string, double>> waiting;
+  const auto measure = [&](const char* state) {
+    QThread::msleep(500);  // settled in the state
+    waiting.emplace_back(state, cpu_share(pid, 2000));
+  };
+
+  QString dlg = dialog(30000);
+  ASSERT_FALSE(dlg.isEmpty()) << "no parameter dialog";
+  measure("dialog");
+
+  // The help page, until a key brings the dialog back.
+  focus(dlg);
+  QThread::msleep(300);
+  keys({"alt+h"});
+  ASSERT_TRUE(wait_until([&] { return visible_windows("Mandelbrot Set").isEmpty(); }, 15000, 100));
+  measure("help page");
+  keep_screenshot("6-help");
+  focus(frame());
+  keys({"space"});
+  dlg = dialog(15000);
+  ASSERT_FALSE(dlg.isEmpty()) << "a key on the help page did not bring the dialog back";
+
+  // 1280 x 1024 (the last size), magnification 144, the centre; OK.
+  focus(dlg);
+  QThread::msleep(300);
+  keys({"alt+s", "Down", "Down", "Down", "alt+m", "ctrl+a"});
+  xdotool({"type", "--delay", "40", "144"});
+  keys({"alt+x", "ctrl+a"});
+  xdotool({"type", "--delay", "40", "--", "-0.80272"});
+  keys({"alt+y", "ctrl+a"});
+  xdotool({"type", "--delay", "40", "--", "0.16319"});
+  keys({"Return"});
+  const QString log_path = path("ZENOPLOT.TXT");
+  ASSERT_TRUE(wait_until([&] { return read_file(log_path).contains("Total iterations"); }, 150000, 200))
+      << "the picture did not complete";
+  ASSERT_TRUE(read_file(log_path).contains(" Screen mode is Z2,")) << read_file(log_path).toStdString();
+  measure("colour cycling, 236 colours");
+
+  // State > Stop/Zoom Picture: the default box, 128 x 102 around the centre.
+  const Box box{576, 461, 704, 563};
+  std::optional<Picture> picture;
+  QPoint origin;
+  ASSERT_TRUE(choose_state_item("s", [&] {
+    picture = read_picture(read_file(path("ZENOPIC0.BMP")));
+    if (!picture || picture->width != 1280) return false;
+    const QImage screen = grab_screen();
+    const std::optional<QPoint> at = locate(screen, *picture, box);
+    if (!at) return false;
+    origin = *at;
+    return shows(screen, origin, *picture, box);
+  })) << "the stop did not bring up the zoom box on the picture";
+  keep_screenshot("7-colourful-box");
+
+  // The premise: the box lies on many colours.
+  std::vector<QRgb> colours;
+  for (int y = box.top; y <= box.bottom; ++y)
+    for (int x = box.left; x <= box.right; ++x)
+      if (box.on_outline(x, y)) colours.push_back(picture->color(x, y));
+  std::sort(colours.begin(), colours.end());
+  const auto distinct = std::unique(colours.begin(), colours.end()) - colours.begin();
+  std::printf("zoom box outline over %d colours\n", static_cast<int>(distinct));
+  EXPECT_GE(distinct, 40) << "not a colourful place";
+  // Beside the drawn box, black and white dashes all round.
+  const MarkCount marks = count_outer_marks(grab_screen(), origin, box);
+  std::printf("zoom box marks: %d pixels, %d black, %d white\n", marks.pixels, marks.black, marks.white);
+  EXPECT_GE(marks.black + marks.white, marks.pixels * 98 / 100) << "the marks are not black and white";
+  EXPECT_GE(marks.black, marks.pixels / 3);
+  EXPECT_GE(marks.white, marks.pixels / 3);
+  measure("zoom box, no button held");
+
+  // Buttons held still over the picture; then a right drag beyond the
+  // picture's edge, a zoom out.
+  const QPoint centre = origin + QPoint(640, 512);
+  xdotool({"mousemove", QString::number(centre.x() + 30), QString::number(centre.y() + 20)});
+  xdotool({"mousedown", "1"});
+  measure("zoom box, left button held");
+  xdotool({"mouseup", "1"});
+  xdotool({"mousedown", "3"});
+  measure("zoom box, right button held");
+  xdotool({"mousemove", QString::number(origin.x() + 1279 + 100), QString::number(centre.y() + 20)});
+  measure("zoom box, right button held beyond the picture");
+  keep_screenshot("8-zoom-out");
+  xdotool({"mouseup", "3"});
+
+  // The next view in 16 colours at 640 x 480; its colours cycle too.
+  ASSERT_TRUE(choose_state_item("n", [&] { return !visible_windows("Mandelbrot Set").isEmpty(); }));
+  dlg = dialog(1000);
+  focus(dlg);
+  QThread::msleep(300);
+  keys({"alt+s", "Up", "Up", "Up"});
+  QThread::msleep(200);
+  keys({"alt+1"});
+  QThread::msleep(200);
+  keys({"Return"});
+  ASSERT_TRUE(wait_until([&] { return read_file(log_path).count("Total iterations") == 2; }, 150000, 200))
+      << "the second picture did not complete";
+  ASSERT_TRUE(read_file(log_path).contains(" Screen mode is V1,")) << read_file(log_path).toStdString();
+  measure("colour cycling, 16 colours");
+
+  for (const auto& [state, share] : waiting) {
+    std::printf("waiting, %s: %.1f %% of a processor\n", state.c_str(), 100 * share);
+    EXPECT_GE(share, 0.0) << state << ": no processor time from /proc";
+    EXPECT_LT(share, waiting_cpu_bound) << state;
+  }
+
+  // New Case or Exit, then Exit.
+  ASSERT_TRUE(choose_state_item("n", [&] { return !visible_windows("Mandelbrot Set").isEmpty(); }));
+  focus(dialog(1000));
+  keys({"alt+t"});
+  ASSERT_TRUE(program_.waitForFinished(20000)) << "Exit did not end the program";
+  EXPECT_EQ(program_.exitCode(), 0);
 }
 
 // An interrupt or termination signal ends the program as closing the frame

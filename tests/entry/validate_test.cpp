@@ -335,12 +335,18 @@ TEST_F(Validation, ClampedCentersPassWhenConfirmedUnchanged) {
 struct CeilingCase {
   int32_t resolution_code;
   const char* shown;
-  bool rechecks_again;
+  bool reads_back_above;  // the shown text reads as more than the ceiling
 };
+
+void PrintTo(const CeilingCase& c, std::ostream* os) { *os << "resolution code " << c.resolution_code; }
 
 class MagnificationCeiling : public EntryTest, public ::testing::WithParamInterface<CeilingCase> {};
 
-TEST_P(MagnificationCeiling, ReadsBackAboveItselfExceptAt1280) {
+// The dialog shows the ceiling with seven digits, which for three of the four
+// widths read back slightly above it. Confirming the dialog unchanged must
+// not clamp the value it proposed again: the text that is the ceiling's
+// text is taken as the ceiling.
+TEST_P(MagnificationCeiling, ProposedAfterAClampPassesWhenConfirmed) {
   const CeilingCase& c = GetParam();
   s.params.resolution_code = c.resolution_code;
   fill();
@@ -352,15 +358,17 @@ TEST_P(MagnificationCeiling, ReadsBackAboveItselfExceptAt1280) {
 
   fill_after_validation();
   EXPECT_EQ(text_of(ctl::magnification), c.shown);
-  validate();
-  EXPECT_EQ(s.loop.recheck, c.rechecks_again);
-  EXPECT_EQ(s.params.magnification, ceiling);
-  fill_after_validation();
-  EXPECT_EQ(text_of(ctl::message),
-            c.rechecks_again ? "*** RE-CHECK PARAMETERS ***" : "Enter or Confirm Parameters");
-}
+  float read_back = 0.0f;
+  ASSERT_TRUE(read_float(c.shown, read_back));
+  EXPECT_EQ(read_back > ceiling, c.reads_back_above);
 
-void PrintTo(const CeilingCase& c, std::ostream* os) { *os << "resolution code " << c.resolution_code; }
+  validate();
+  EXPECT_FALSE(s.loop.recheck);
+  EXPECT_EQ(s.params.magnification, ceiling);
+  EXPECT_TRUE(s.loop.field_notes.empty());
+  fill_after_validation();
+  EXPECT_EQ(text_of(ctl::message), "Enter or Confirm Parameters");
+}
 
 INSTANTIATE_TEST_SUITE_P(Widths, MagnificationCeiling,
                          ::testing::Values(CeilingCase{1, "1.759219E+13", true},
@@ -368,6 +376,22 @@ INSTANTIATE_TEST_SUITE_P(Widths, MagnificationCeiling,
                                            CeilingCase{3, "1.099512E+13", true},
                                            CeilingCase{4, "8.796093E+12", false}),
                          test::ParamName());
+
+// Only the bound's own text is taken as the bound; anything else beyond it
+// is clamped as before.
+TEST_F(Validation, TextJustAboveTheCeilingsTextIsStillClamped) {
+  fill();
+  type(ctl::magnification, "1.407376E+13");
+  validate();
+  EXPECT_TRUE(s.loop.recheck);
+  EXPECT_EQ(s.params.magnification, ceiling_800);
+
+  fill();
+  type(ctl::magnification, "  1.407375E+13 ");
+  validate();
+  EXPECT_FALSE(s.loop.recheck);
+  EXPECT_EQ(s.params.magnification, ceiling_800);
+}
 
 // --- colour mode, resolution, window configuration ---
 

@@ -4,6 +4,7 @@
 
 #include "platform/qt/frame_window.hpp"
 #include "platform/qt/input_router.hpp"
+#include "platform/qt/status_line.hpp"
 #include "platform/qt/surface_view.hpp"
 #include "platform/qt/unit_windows.hpp"
 #include "platform/qt/view_presenter.hpp"
@@ -36,7 +37,7 @@ int QtRuntimeProbe::pixel(int unit, int x, int y) const {
 QRgb QtRuntimeProbe::shown_pixel(int unit, int x, int y) const {
   const std::shared_ptr<Surface> s = rt_.windows_->find(unit);
   if (!s || !s->shown.valid(x, y)) return 0;
-  return s->shown.pixel(x, y);
+  return s->shown_image().pixel(x, y);
 }
 
 int QtRuntimeProbe::active_unit() const { return rt_.windows_->active_unit(); }
@@ -58,5 +59,7 @@ int QtRuntimeProbe::window_colors(int unit) const {
 std::string QtRuntimeProbe::about_text() const { return rt_.about_; }
 
 void QtRuntimeProbe::set_available_screen(QSize size) { rt_.windows_->set_available(size); }
+
+QString QtRuntimeProbe::status_text() const { return rt_.status_->text(); }
 
 }  // namespace zeno

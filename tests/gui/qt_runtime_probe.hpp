@@ -4,6 +4,7 @@
 
 #include <QRgb>
 #include <QSize>
+#include <QString>
 
 #include <string>
 
@@ -35,6 +36,8 @@ class QtRuntimeProbe {
   std::string about_text() const;
   // The largest window gw_configure_window grants from now on.
   void set_available_screen(QSize size);
+  // The status bar's text as shown now.
+  QString status_text() const;
 
  private:
   QtRuntime& rt_;

@@ -500,34 +500,6 @@ TEST_F(MouseTest, RoutineMayRegisterAndUnregisterFromTheUserInterfaceThread) {
   EXPECT_EQ(calls[2].event, mouse_left_up);
 }
 
-TEST_F(MouseTest, CoordinatesArePicturePixelsWhenTheViewIsScaled) {
-  gw_register_mouse(picture_unit, mouse_left_down, recorder());
-  // The picture drawn is 512 x 384; fitted into a smaller window it is shrunk.
-  gw_set_color(15);
-  gw_rectangle(rectangle_outline, 0, 0, 511, 383);
-  probe().present_now();
-  probe().menu_action(3, 1)->trigger();  // View > Fit to Window
-  QMdiSubWindow* window = probe().subwindow(picture_unit);
-  window->resize(300, 260);
-  QCoreApplication::processEvents();
-  SurfaceView* view = probe().view(picture_unit);
-  ASSERT_TRUE(view->fit());
-  const double scale = std::min(view->width() / 512.0, view->height() / 384.0);
-  ASSERT_LT(scale, 1.0);
-  const QPoint at(100, 75);
-  send(picture_unit, mouse_left_down, at);
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].x, static_cast<int>(100 / scale));
-  EXPECT_EQ(calls[0].y, static_cast<int>(75 / scale));
-
-  probe().menu_action(3, 2)->trigger();  // View > Actual Size
-  QCoreApplication::processEvents();
-  send(picture_unit, mouse_left_down, at);
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[1].x, 100);
-  EXPECT_EQ(calls[1].y, 75);
-}
-
 TEST_F(MouseTest, NothingReachesTheRoutineWhilePaused) {
   gw_register_mouse(picture_unit, mouse_left_down, recorder());
   rt->set_paused(true);
@@ -569,7 +541,7 @@ TEST_F(MenuTest, TheFrameHasItsSixMenusAndTheProgramsItemsFollowPause) {
   EXPECT_EQ(menus, QStringList({"File", "Edit", "View", "State", "Window", "Help"}));
   install_state_menu();
   EXPECT_EQ(state_menu_texts(),
-            QStringList({"Pause", "&Stop/Zoom Picture", "&Rotate Colors", "&New Case or Exit"}));
+            QStringList({"&Pause", "&Stop/Zoom Picture", "&Rotate Colors", "&New Case or Exit"}));
   EXPECT_TRUE(probe().menu_action(4, 3)->isChecked());
   EXPECT_FALSE(probe().menu_action(4, 2)->isChecked());
 }
@@ -601,7 +573,7 @@ TEST_F(MenuTest, ItemsAddedFromTheLogicThreadArriveInOrder) {
   QSignalSpy finished(rt.get(), &QtRuntime::program_finished);
   ASSERT_TRUE(eventually([&] { return finished.count() == 1; }));
   EXPECT_EQ(state_menu_texts(),
-            QStringList({"Pause", "&Stop/Zoom Picture", "&Rotate Colors", "&New Case or Exit"}));
+            QStringList({"&Pause", "&Stop/Zoom Picture", "&Rotate Colors", "&New Case or Exit"}));
 }
 
 TEST_F(MenuTest, NoRoutineRunsWhilePausedAndPauseReadsResume) {
@@ -609,14 +581,14 @@ TEST_F(MenuTest, NoRoutineRunsWhilePausedAndPauseReadsResume) {
   QAction* pause = probe().menu_action(4, 1);
   pause->trigger();
   EXPECT_TRUE(rt->paused());
-  EXPECT_EQ(pause->text(), "Resume");
+  EXPECT_EQ(pause->text(), "&Resume");
   probe().menu_action(4, 3)->trigger();
   probe().menu_action(4, 2)->trigger();
   EXPECT_TRUE(chosen.empty());
   EXPECT_TRUE(probe().menu_action(4, 3)->isChecked()) << "a refused choice leaves the mark";
   pause->trigger();
   EXPECT_FALSE(rt->paused());
-  EXPECT_EQ(pause->text(), "Pause");
+  EXPECT_EQ(pause->text(), "&Pause");
   probe().menu_action(4, 2)->trigger();
   EXPECT_EQ(chosen, (std::vector<std::string>{"stop 0"}));
 }

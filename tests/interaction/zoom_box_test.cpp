@@ -439,5 +439,110 @@ TEST_F(ZoomBoxTest, BothButtonsHeldTheLeftWins) {
   EXPECT_EQ(session.view.zoom_box_width, 80);
 }
 
+// A click shorter than one poll of the idle wait: pressed and let go again
+// before the box looks. It still places the box (left) or sizes it (right).
+struct ShortClickCase {
+  const char* name;
+  MouseEvent down, up;
+  const char* box;  // as drawn after the click
+  int32_t zoom_box_width;
+};
+
+void PrintTo(const ShortClickCase& c, std::ostream* os) { *os << c.name; }
+
+class ShortClick : public ZoomBoxTest, public ::testing::WithParamInterface<ShortClickCase> {};
+
+TEST_P(ShortClick, BetweenTwoPollsStillActs) {
+  const ShortClickCase& c = GetParam();
+  prepare(800, 600, 0.9f);
+  rt.on_sleep([&](int sleeps) {
+    if (sleeps == 1) {
+      rt.fire_mouse(picture_unit, c.down, 450, 320);
+      rt.fire_mouse(picture_unit, c.up, 450, 320);
+    }
+    if (sleeps == 3) session.interaction.new_case_requested = true;
+  });
+
+  zoom_box(session);
+
+  ASSERT_EQ(rt.rectangles.size(), 4u);
+  EXPECT_EQ(rt.rectangles[2], c.box);
+  EXPECT_EQ(session.view.zoom_box_width, c.zoom_box_width);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, ShortClick,
+    ::testing::Values(ShortClickCase{"left_places", mouse_left_down, mouse_left_up, "410 290 490 350", 80},
+                      // 50 columns and 20 rows from the centre: 2 * max(50, 27)
+                      ShortClickCase{"right_sizes", mouse_right_down, mouse_right_up, "350 263 450 338", 100}),
+    test::ParamName());
+
+TEST_F(ZoomBoxTest, PressesBeforeTheBoxDoNotCountAsClicksInIt) {
+  // The press that stopped the picture centres the box; it does not act
+  // again as a click inside the box's wait.
+  prepare(800, 600, 0.9f);
+  rt.fire_mouse(picture_unit, mouse_left_down, 200, 100);
+  rt.fire_mouse(picture_unit, mouse_left_up, 200, 100);
+  new_case_at_sleep(2);
+
+  zoom_box(session);
+
+  EXPECT_EQ(rt.rectangles, (std::vector<std::string>{"160 70 240 130", "160 70 240 130"}));
+  EXPECT_EQ(rt.sleeps_ms, (std::vector<int>{20, 20}));
+}
+
+// What the window is told: the box as drawn, the view it leads to (the very
+// view the accepted box gives), and at the end that the box is gone.
+TEST_F(ZoomBoxTest, ReportsEveryDrawingOfTheBoxWithTheViewItLeadsTo) {
+  prepare(800, 600, 0.9f);
+  rt.on_sleep([&](int sleeps) {
+    if (sleeps == 1) {
+      rt.fire_mouse(picture_unit, mouse_right_down, 450, 320);
+      rt.fire_mouse(picture_unit, mouse_right_up, 450, 320);
+    }
+    if (sleeps == 3) session.interaction.new_case_requested = true;
+  });
+
+  zoom_box(session);
+
+  const std::vector<StatusReport> reports = rt.reports();
+  ASSERT_EQ(reports.size(), 3u);
+  const ZoomBoxReport& first = reports[0].box;
+  EXPECT_EQ(reports[0].phase, StatusPhase::zoom_box);
+  EXPECT_EQ((std::vector<int32_t>{first.left, first.top, first.right, first.bottom}),
+            (std::vector<int32_t>{360, 270, 440, 330}));
+  EXPECT_DOUBLE_EQ(first.factor, 10.0);
+  const ZoomBoxReport& sized = reports[1].box;
+  EXPECT_EQ(sized.width, 100);
+  EXPECT_EQ(sized.height, 75);
+  EXPECT_EQ((std::vector<int32_t>{sized.center_column, sized.center_row}), (std::vector<int32_t>{400, 300}));
+  EXPECT_DOUBLE_EQ(sized.factor, 8.0);
+  EXPECT_EQ(sized.next_center_x, session.params.center_x);
+  EXPECT_EQ(sized.next_center_y, session.params.center_y);
+  EXPECT_EQ(sized.next_magnification, session.params.magnification);
+  EXPECT_EQ(reports[2].phase, StatusPhase::idle);
+}
+
+TEST_F(ZoomBoxTest, ABoxWiderThanThePictureIsReportedAsAZoomOut) {
+  prepare(800, 600, 0.9f);
+  rt.on_sleep([&](int sleeps) {
+    if (sleeps == 1) {
+      rt.fire_mouse(picture_unit, mouse_right_down, 1200, 300);  // a drag beyond the picture
+      rt.fire_mouse(picture_unit, mouse_right_up, 1200, 300);
+    }
+    if (sleeps == 3) session.interaction.new_case_requested = true;
+  });
+
+  zoom_box(session);
+
+  const ZoomBoxReport& b = rt.reports().at(1).box;
+  EXPECT_EQ(b.width, 1600);
+  EXPECT_DOUBLE_EQ(b.factor, 0.5);
+  EXPECT_FALSE(b.drawn_whole(800, 600));
+  EXPECT_EQ(b.left, 799 - 1600);
+  EXPECT_EQ(b.next_magnification, session.params.magnification);
+  EXPECT_LT(b.next_magnification, 0.9f);
+}
+
 }  // namespace
 }  // namespace zeno
