@@ -108,6 +108,31 @@ bool runs_deep_engine(const CaseParameters& params) {
                          static_cast<double>(params.max_magnification));
 }
 
+std::string depth_text(std::string_view text) {
+  const DecimalDigits d = decimal_digits(text);
+  if (d.digits.empty()) return "0";
+  // 0.D1 D2 ... x 10^exponent to seven digits, half up from the seventeen
+  // correctly rounded ones.
+  std::string digits = d.digits.substr(0, 7);
+  int exponent = d.exponent;
+  if (d.digits.size() > 7 && d.digits[7] >= '5') {
+    int at = static_cast<int>(digits.size()) - 1;
+    while (at >= 0 && digits[static_cast<std::size_t>(at)] == '9') digits[static_cast<std::size_t>(at--)] = '0';
+    if (at >= 0) {
+      ++digits[static_cast<std::size_t>(at)];
+    } else {
+      digits.insert(digits.begin(), '1');
+      digits.pop_back();
+      ++exponent;
+    }
+  }
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  std::string out = d.negative ? "-" : "";
+  out += digits.substr(0, 1);
+  if (digits.size() > 1) out += "." + digits.substr(1);
+  return out + " \u00d7 10^" + std::to_string(exponent - 1);
+}
+
 std::string shortest_text(double value) { return shortest(value); }
 std::string shortest_text(float value) { return shortest(value); }
 

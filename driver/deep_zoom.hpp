@@ -46,6 +46,11 @@ void round_texts_into_fields(CaseParameters& params);
 // text, takes the texts from the fields first.
 void follow_deep_zoom_setting(CaseParameters& params, const InteractionState& state);
 
+// A magnification text for people: seven significant digits times a power
+// of ten, trailing zeros dropped ("9.895605 \u00d7 10^51", "1 \u00d7 10^4900").
+// `text` must be a decimal text.
+std::string depth_text(std::string_view text);
+
 // --- bounds of the texts while deep zoom is on ---
 
 enum class DeepText { center_x, center_y, magnification };

@@ -179,15 +179,16 @@ void render_picture(Session& s) {
     DeepPicture& picture;
     ~OrbitRelease() { picture.orbit = ReferenceOrbit{}; }
   } release{s.deep_picture};
+  const std::vector<int> order = row_order(s.params.height);
+  const int rows_total = static_cast<int>(order.size());
+  // The window hears of the picture (and of its depth) before the reference.
+  report_picture_started(s, rows_total);
   if (s.deep_picture.active && !compute_deep_reference(s.deep_picture, s.interaction)) return;
 
   const PictureJob job = make_picture_job(s);
-  const std::vector<int> order = row_order(s.params.height);
-  const int rows_total = static_cast<int>(order.size());
   // The workers decide the rows ahead of this loop; leaving it, however it
   // happens, stops them and drops what they decided ahead.
   DecidedRows decided(s.workers, job, order, worker_count(s.threads));
-  report_picture_started(s, rows_total);
   int rows_done = 0;
   for (int r : order) {
     paint_and_write_row(s, r, decided.row(static_cast<std::size_t>(rows_done)));

@@ -135,8 +135,9 @@ void choose_next_view(CaseParameters& params, const ViewSetup& view, const ZoomB
 StatusReport zoom_box_report(const Session& session, const ZoomBox& box) {
   const ViewSetup& view = session.view;
   const int32_t width = session.params.width;
+  // The next view as accepting the box would choose it.
   CaseParameters next = session.params;
-  apply_next_view(next, view, box);
+  choose_next_view(next, view, box, session.deep_picture.active, session.interaction.deep_zoom.load());
 
   StatusReport r = session.status;
   r.phase = StatusPhase::zoom_box;
@@ -152,6 +153,7 @@ StatusReport zoom_box_report(const Session& session, const ZoomBox& box) {
   b.next_center_x = next.center_x;
   b.next_center_y = next.center_y;
   b.next_magnification = next.magnification;
+  if (next.deep.enabled && runs_deep_engine(next)) b.next_depth = depth_text(next.deep.magnification);
   b.factor = view.zoom_box_width > 0 ? static_cast<double>(width) / view.zoom_box_width : 1.0;
   b.next_pixel_spacing = view.pixel_spacing / b.factor;
   return r;

@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "deep/deep_support.hpp"
@@ -68,6 +69,23 @@ INSTANTIATE_TEST_SUITE_P(
                       // Within range the fixed form, as for a binary value.
                       TextLayoutCase{"0.000000000000000000000000000000009e35", "    900.00    ", "   900.    "}),
     test::ParamName());
+
+// The status bar's depth: seven digits from the text itself, rounded half up,
+// trailing zeros dropped, the exponent whole.
+TEST(DepthText, SevenDigitsTimesAPowerOfTen) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"1e30", "1 \u00d7 10^30"},
+      {"9.8956046499840000E+51", "9.895605 \u00d7 10^51"},
+      {"1234567499999", "1.234567 \u00d7 10^12"},
+      {"12345675", "1.234568 \u00d7 10^7"},
+      {"9.9999996e99", "1 \u00d7 10^100"},  // the carry reaches a new power
+      {"3.16227766016837933199889e4899", "3.162278 \u00d7 10^4899"},
+      {"1e4900", "1 \u00d7 10^4900"},
+      {"0.125", "1.25 \u00d7 10^-1"},
+      {"00014073748835532.8000", "1.407375 \u00d7 10^13"},
+  };
+  for (const auto& [text, depth] : cases) EXPECT_EQ(depth_text(text), depth) << text;
+}
 
 // Texts within the range of a binary value give what the binary value gives.
 TEST(TextLayout, AgreesWithTheBinaryLayouts) {
