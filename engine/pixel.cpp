@@ -102,6 +102,23 @@ void prepare_angle_table(AngleTable& table, int32_t angle) {
   }
 }
 
+uint8_t escaped_index(int32_t count, float escape_value, float final_angle, int32_t angle, int32_t last_color_index,
+                      const AngleTable& angles) {
+  if (angle > 0 && count > azimuthal_passes) {
+    return static_cast<uint8_t>(last_color_index);
+  }
+  const long double shades = static_cast<float>(last_color_index - 1);
+  float f = 0.0f;
+  if (angle == 0) {
+    f = escape_fraction(escape_value);
+  } else if (angle < 0) {
+    f = integer_fraction(count, shades);
+  } else {
+    f = azimuthal_fraction(final_angle, count, angles);
+  }
+  return shade_index(f, shades);
+}
+
 namespace {
 
 // The rest of the decision once the kernel has reported on the point.
@@ -113,30 +130,15 @@ PixelDecision decide_after_kernel(double c_re, double c_im, int32_t count, float
   if (count >= rule.iteration_limit) {
     return decision;  // did not escape: interior
   }
-  const auto border = static_cast<uint8_t>(rule.last_color_index);
   if (count > rule.border_iterations) {
     const long double d = boundary_distance(c_re, c_im, count);
     // Unordered (a NaN estimate) counts as below the threshold.
     if (!(d >= static_cast<long double>(rule.border_distance))) {
-      decision.index = border;
+      decision.index = static_cast<uint8_t>(rule.last_color_index);
       return decision;
     }
   }
-  if (rule.angle > 0 && count > azimuthal_passes) {
-    decision.index = border;
-    return decision;
-  }
-
-  const long double shades = static_cast<float>(rule.last_color_index - 1);
-  float f = 0.0f;
-  if (rule.angle == 0) {
-    f = escape_fraction(escape_value);
-  } else if (rule.angle < 0) {
-    f = integer_fraction(count, shades);
-  } else {
-    f = azimuthal_fraction(final_angle, count, angles);
-  }
-  decision.index = shade_index(f, shades);
+  decision.index = escaped_index(count, escape_value, final_angle, rule.angle, rule.last_color_index, angles);
   return decision;
 }
 

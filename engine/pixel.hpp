@@ -41,6 +41,14 @@ struct PixelDecision {
   uint32_t iterations = 0; // passes the kernel made (0 when a quick test settled it)
 };
 
+// The colour index of a point that escaped after `count` passes (below the
+// limit) and is not a Border pixel, from the kernel's escape value and final
+// angle: the Azimuthal overflow (more than 500 passes takes the last index)
+// and then the rule's shade. The colouring step of decide_pixel(), shared
+// with the deep engine's decision.
+uint8_t escaped_index(int32_t count, float escape_value, float final_angle, int32_t angle, int32_t last_color_index,
+                      const AngleTable& angles);
+
 // The decision for the point (c_re, c_im). Touches no shared state.
 PixelDecision decide_pixel(double c_re, double c_im, const PixelRule& rule, const AngleTable& angles);
 

@@ -30,13 +30,6 @@ struct DeepRule {
   int32_t last_color_index = 235;
 };
 
-// The index of a point that escaped after `count` passes, by the colouring
-// rules for that count, escape value and final angle: the Azimuthal overflow
-// (more than 500 passes) and then the rule's shade. The same rules, step for
-// step, as the standard pixel decision.
-uint8_t escaped_index(int32_t count, float escape_value, float final_angle, int32_t angle, int32_t last_color_index,
-                      const AngleTable& angles);
-
 // The decision for the pixel at dc from the reference's centre, with the
 // plain deep loop. Touches no shared state.
 PixelDecision decide_deep_pixel(const ReferenceOrbit& orbit, long double dc_re, long double dc_im, const DeepRule& rule,

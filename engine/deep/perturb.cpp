@@ -38,8 +38,8 @@ long double deep_boundary_distance(const ReferenceOrbit& orbit, long double dc_r
   const long double qs = dc_im * k.up;
   DeepOrbitState s = start_state(k, dc_re, dc_im);
   // z_0 = c, as the pass would have computed it from point[1] and dc.
-  s.x = orbit.point[1].x + dc_re;
-  s.y = orbit.point[1].y + dc_im;
+  s.x = orbit.point[1].x() + dc_re;
+  s.y = orbit.point[1].y() + dc_im;
   long double dr = spacing;
   long double di = 0.0L;
   long double modulus2 = 0.0L;

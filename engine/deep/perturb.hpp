@@ -58,4 +58,9 @@ long double deep_boundary_distance(const ReferenceOrbit& orbit, long double dc_r
 bool iterate_deep_points(const ReferenceOrbit& orbit, DeepPoint* points, int n, int32_t iteration_limit,
                          int32_t output_mode, const std::atomic<bool>* cancel = nullptr);
 
+// Passes made by iterate_deep_points() in its two-pixel blocks, counted over
+// the whole run of the program (all threads; each pixel's passes counted):
+// lets the tests see that their views take that road.
+uint64_t deep_pair_passes();
+
 }  // namespace zeno

@@ -1,8 +1,11 @@
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 
 #include "engine/deep/perturb.hpp"
+#include "engine/deep/perturb_loops.hpp"
 #include "engine/deep/perturb_pass.hpp"
 #include "engine/fpu.hpp"
 #include "engine/kernel.hpp"
@@ -11,298 +14,243 @@ namespace zeno {
 
 namespace {
 
-// Passes of one register run at most, so that the cancellation flag and the
-// repeat test are looked at now and then even on a long quiet stretch.
+// Passes of one single-pixel register run at most, so that the cancellation
+// flag and the repeat test are looked at now and then even on a long quiet
+// stretch.
 constexpr int32_t longest_run = 1 << 16;
+
+// Blocks of one two-pixel run at most (4096 passes of each pixel).
+constexpr int32_t longest_pair_run = 4096 / deep_block_passes;
 
 // Passes between two looks at the cancellation flag, at least.
 constexpr int32_t passes_between_looks = 4096;
 
-// What the register loops read and write.
-struct PassBlock {
-  long double wr = 0.0L;  // delta 2^S, in and out
-  long double wi = 0.0L;
-  long double ps = 0.0L;  // dc 2^S
-  long double qs = 0.0L;
-  long double down = 1.0L;  // 2^-S
-  // Below this |x| + |y| no pass can escape: |x| + |y| < 999 (rounded)
-  // makes x*x + y*y at most 999.0000001^2 < 10^6, and every rounding of the
-  // exact test only adds a few units in the 64th bit.
-  float escape_bound = 999.0f;
-};
-
-// Why a register loop stopped.
-enum Exit : int32_t { ran_all = 0, may_escape = 1, may_rebase = 2 };
-
-// The end of a pass in both loops, with a' b' on top of the stack and the
-// rest of the loop's values under them; %[r] and %[k] point at the old
-// point[m] and its quiet bound, and step on to the new ones first.
-//
-// Quiet: d = |a'| + |b'| at most the point's quiet bound, so that the pass
-// can neither escape nor rebase (reference.cpp). Otherwise l = |x| + |y|
-// with z = (X' + a', Y' + b'): below 999 it cannot escape; not below d it
-// does not rebase; either doubt stops the loop, and the caller finishes the
-// pass exactly. The comparisons take the carry of fcomip, which an
-// unordered pair sets too, so a NaN only ever leads to the exact test.
-#define ZENO_PASS_END                                                 \
-  "add %[step], %[r]\n\t"                                              \
-  "add %[kstep], %[k]\n\t"                                             \
-  "fld %%st(0)\n\t"                                                    \
-  "fabs\n\t"                                                           \
-  "fld %%st(2)\n\t"                                                    \
-  "fabs\n\t"                                                           \
-  "faddp %%st, %%st(1)\n\t" /* d a' b' ... */                         \
-  "flds 0(%[k])\n\t"                                                   \
-  "fcomip %%st(1), %%st\n\t" /* quiet bound < d, or unordered */      \
-  "jb 5f\n\t"                                                          \
-  "fstp %%st(0)\n\t"                                                   \
-  "dec %[n]\n\t"                                                       \
-  "jnz 1b\n\t"                                                         \
-  "jmp 9f\n"                                                           \
-  "5:\n\t"                                                             \
-  "fldt 0(%[r])\n\t"                                                   \
-  "fadd %%st(2), %%st\n\t" /* x = X' + a' */                          \
-  "fabs\n\t"                                                           \
-  "fldt %c[y](%[r])\n\t"                                               \
-  "fadd %%st(4), %%st\n\t" /* y = Y' + b' */                          \
-  "fabs\n\t"                                                           \
-  "faddp %%st, %%st(1)\n\t" /* l d a' b' ... */                       \
-  "flds %c[bound](%[blk])\n\t"                                         \
-  "fcomip %%st(1), %%st\n\t" /* 999 <= l, or unordered */             \
-  "jbe 2f\n\t"                                                         \
-  "fcomip %%st(1), %%st\n\t" /* l < d, or unordered */                \
-  "fstp %%st(0)\n\t"                                                   \
-  "jb 3f\n\t"                                                          \
-  "dec %[n]\n\t"                                                       \
-  "jnz 1b\n\t"                                                         \
-  "jmp 9f\n"                                                           \
-  "2:\n\t"                                                             \
-  "fstp %%st(0)\n\t"                                                   \
-  "fstp %%st(0)\n\t"                                                   \
-  "mov $1, %[exit]\n\t"                                                \
-  "jmp 9f\n"                                                           \
-  "3:\n\t"                                                             \
-  "mov $2, %[exit]\n"                                                  \
-  "9:\n\t"
-
-#define ZENO_OPERANDS                                                                                   \
-  : [r] "+r"(ref), [k] "+r"(quiet), [n] "+r"(remaining), [exit] "+r"(exit)                              \
-  : [blk] "r"(&blk), [wr] "i"(offsetof(PassBlock, wr)), [wi] "i"(offsetof(PassBlock, wi)),              \
-    [ps] "i"(offsetof(PassBlock, ps)), [qs] "i"(offsetof(PassBlock, qs)),                               \
-    [down] "i"(offsetof(PassBlock, down)), [bound] "i"(offsetof(PassBlock, escape_bound)),              \
-    [y] "i"(offsetof(ReferencePoint, y)), [step] "i"(sizeof(ReferencePoint)), [kstep] "i"(sizeof(float)) \
-  : "cc", "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)"
-
-// Runs at most `passes` passes (at least one) of a pixel of an unscaled view
-// (S = 0, so delta = (wr, wi) and dc = (ps, qs)), starting against the
-// reference point `ref` (point[m]) whose quiet bound is at `quiet`, with
-// a, b, p, q in the x87 registers and at most four temporaries. Each pass
-// performs the operations of deep_pass(), where the multiplications by
-// 2^0 = 1 change nothing. Stops after a pass that might escape or rebase,
-// with that pass's delta' in the block; the caller finishes it with
-// finish_pass().
-//
-// AT&T operand order: "fsubrp %st, %st(1)" computes st(1) - st(0) (the
-// assembler's historic swap of fsub/fsubr in the popping forms), so the
-// stack [v*b, u*a] gives u*a - v*b.
-Exit run_unscaled(PassBlock& blk, const ReferencePoint* ref, const float* quiet, int32_t passes, int32_t& done) {
-  int32_t remaining = passes;
-  int32_t exit = ran_all;
-  asm volatile(
-      "fldt %c[qs](%[blk])\n\t"
-      "fldt %c[ps](%[blk])\n\t"
-      "fldt %c[wi](%[blk])\n\t"
-      "fldt %c[wr](%[blk])\n\t"     // a b p q
-      ".p2align 4\n"
-      "1:\n\t"
-      "fldt 0(%[r])\n\t"            // X a b p q
-      "fadd %%st(0), %%st\n\t"
-      "fadd %%st(1), %%st\n\t"      // u a b p q
-      "fldt %c[y](%[r])\n\t"        // Y u a b p q
-      "fadd %%st(0), %%st\n\t"
-      "fadd %%st(3), %%st\n\t"      // v u a b p q
-      "fld %%st(1)\n\t"
-      "fmul %%st(3), %%st\n\t"      // ua v u a b p q
-      "fld %%st(1)\n\t"
-      "fmul %%st(5), %%st\n\t"      // vb ua v u a b p q
-      "fsubrp %%st, %%st(1)\n\t"    // ua-vb v u a b p q
-      "fadd %%st(5), %%st\n\t"      // a' v u a b p q
-      "fxch %%st(3)\n\t"            // a v u a' b p q
-      "fmulp %%st, %%st(1)\n\t"     // va u a' b p q
-      "fxch %%st(3)\n\t"            // b u a' va p q
-      "fmulp %%st, %%st(1)\n\t"     // ub a' va p q
-      "faddp %%st, %%st(2)\n\t"     // a' ub+va p q
-      "fxch %%st(1)\n\t"
-      "fadd %%st(3), %%st\n\t"      // b' a' p q
-      "fxch %%st(1)\n\t"            // a' b' p q
-      ZENO_PASS_END
-      "fstpt %c[wr](%[blk])\n\t"
-      "fstpt %c[wi](%[blk])\n\t"
-      "fstp %%st(0)\n\t"
-      "fstp %%st(0)\n\t"
-      ZENO_OPERANDS);
-  done = exit == ran_all ? passes : passes - remaining + 1;
-  return static_cast<Exit>(exit);
-}
-
-// The same for a scaled view: w = (wr, wi) = delta 2^S and sigma = 2^-S in
-// the registers with a = sigma wr and b = sigma wi (exact), dc 2^S from the
-// block:
-//   u = 2X + a, v = 2Y + b,  wr' = (u wr - v wi) + ps,  wi' = (u wi + v wr) + qs,
-//   a' = sigma wr', b' = sigma wi'.
-Exit run_scaled(PassBlock& blk, const ReferencePoint* ref, const float* quiet, int32_t passes, int32_t& done) {
-  int32_t remaining = passes;
-  int32_t exit = ran_all;
-  asm volatile(
-      "fldt %c[down](%[blk])\n\t"
-      "fldt %c[wi](%[blk])\n\t"
-      "fldt %c[wr](%[blk])\n\t"     // wr wi s
-      "fld %%st(2)\n\t"
-      "fmul %%st(2), %%st\n\t"      // b wr wi s
-      "fld %%st(3)\n\t"
-      "fmul %%st(2), %%st\n\t"      // a b wr wi s
-      ".p2align 4\n"
-      "1:\n\t"
-      "fldt 0(%[r])\n\t"            // X a b wr wi s
-      "fadd %%st(0), %%st\n\t"
-      "faddp %%st, %%st(1)\n\t"     // u b wr wi s
-      "fldt %c[y](%[r])\n\t"        // Y u b wr wi s
-      "fadd %%st(0), %%st\n\t"
-      "faddp %%st, %%st(2)\n\t"     // u v wr wi s
-      "fld %%st(0)\n\t"
-      "fmul %%st(3), %%st\n\t"      // u*wr u v wr wi s
-      "fld %%st(2)\n\t"
-      "fmul %%st(5), %%st\n\t"      // v*wi u*wr u v wr wi s
-      "fsubrp %%st, %%st(1)\n\t"    // u*wr-v*wi u v wr wi s
-      "fldt %c[ps](%[blk])\n\t"
-      "faddp %%st, %%st(1)\n\t"     // wr' u v wr wi s
-      "fxch %%st(4)\n\t"            // wi u v wr wr' s
-      "fmulp %%st, %%st(1)\n\t"     // u*wi v wr wr' s
-      "fxch %%st(2)\n\t"            // wr v u*wi wr' s
-      "fmulp %%st, %%st(1)\n\t"     // v*wr u*wi wr' s
-      "faddp %%st, %%st(1)\n\t"     // u*wi+v*wr wr' s
-      "fldt %c[qs](%[blk])\n\t"
-      "faddp %%st, %%st(1)\n\t"     // wi' wr' s
-      "fxch %%st(1)\n\t"            // wr' wi' s
-      "fld %%st(2)\n\t"
-      "fmul %%st(1), %%st\n\t"      // a' wr' wi' s
-      "fld %%st(3)\n\t"
-      "fmul %%st(3), %%st\n\t"      // b' a' wr' wi' s
-      "fxch %%st(1)\n\t"            // a' b' wr' wi' s
-      ZENO_PASS_END
-      "fstp %%st(0)\n\t"
-      "fstp %%st(0)\n\t"
-      "fstpt %c[wr](%[blk])\n\t"
-      "fstpt %c[wi](%[blk])\n\t"
-      "fstp %%st(0)\n\t"
-      ZENO_OPERANDS);
-  done = exit == ran_all ? passes : passes - remaining + 1;
-  return static_cast<Exit>(exit);
-}
-
-#undef ZENO_PASS_END
-#undef ZENO_OPERANDS
+// Passes made in two-pixel blocks (deep_pair_passes()).
+std::atomic<uint64_t> pair_passes{0};
 
 // The 80 bits of an extended value; the rest of its slot is padding.
 bool same_bits(long double u, long double v) { return std::memcmp(&u, &v, 10) == 0; }
 
-// Where a pixel stands, as far as its future is concerned: the reference
-// index (the last point of a periodic reference is the same place as the
-// point one period earlier) and delta.
+// Where a pixel stands, as far as its future is concerned: its reference
+// index taken into the first period of a periodic reference, and delta.
 struct Place {
   int64_t m = -1;
   long double wr = 0.0L;
   long double wi = 0.0L;
 };
 
-Place place_of(const ReferenceOrbit& orbit, const DeepOrbitState& s) {
-  int64_t m = s.m;
-  if (orbit.period != 0 && m == orbit.last()) m -= orbit.period;
-  return Place{m, s.wr, s.wi};
-}
-
 bool same_place(const Place& u, const Place& v) {
   return u.m == v.m && same_bits(u.wr, v.wr) && same_bits(u.wi, v.wi);
 }
 
-// One pixel, run by register loops between the events that the plain loop
-// handles pass by pass. Returns false when *cancel was seen set.
-bool iterate_one(const ReferenceOrbit& orbit, const DeepScale& k, DeepPoint& point, int32_t iteration_limit,
-                 int32_t output_mode, const std::atomic<bool>* cancel) {
-  const int64_t last = orbit.last();
-  const auto run = orbit.scale == 0 ? run_unscaled : run_scaled;
-  DeepOrbitState s = start_state(k, point.dc_re, point.dc_im);
-  PassBlock blk;
-  blk.ps = point.dc_re * k.up;
-  blk.qs = point.dc_im * k.up;
-  blk.down = k.down;
-  long double modulus2 = 0.0L;
-  bool escaped = false;
-  bool repeats = false;
-  int32_t count = 0;
-  int32_t since_look = 0;
-  // Exact repeats of the pixel's place (Brent): the place after run 1, 2,
-  // 4, 8, ... is compared with the place after every later run. The place
-  // decides every later pass, so a repeat means the pixel never escapes.
+// A pixel on its way.
+struct Lane {
+  DeepPoint* point = nullptr;  // nullptr: the lane is idle
+  DeepOrbitState s;
+  long double ps = 0.0L;  // dc 2^S
+  long double qs = 0.0L;
+  int32_t count = 0;       // passes made
+  bool blocks = false;     // may run in blocks: unscaled, and dc within the orbit's offset bound
+  // Passes of the lane's next run alone while it cannot run in blocks:
+  // doubled after every quiet run alone, back to one block after an event
+  // or a run in blocks.
+  int32_t alone = 2 * deep_block_passes;
+  int32_t since_look = 0;  // passes since the cancellation flag was looked at
+  // Exact repeats of the pixel's place (Brent): the place after visit 1, 2,
+  // 4, 8, ... is compared with the place after every later visit.
   Place saved;
-  int64_t runs = 0;
+  int64_t visits = 0;
   int64_t next_save = 1;
+};
 
-  while (count < iteration_limit) {
-    continue_reference(orbit, k, s);
-    const int32_t passes = static_cast<int32_t>(
-        std::min<int64_t>({int64_t{iteration_limit} - count, last - s.m, int64_t{longest_run}}));
-    blk.wr = s.wr;
-    blk.wi = s.wi;
-    int32_t done = 0;
-    const auto m = static_cast<size_t>(s.m);
-    const Exit exit = run(blk, &orbit.point[m], &orbit.quiet[m], passes, done);
-    count += done;
-    s.m += done;
-    if (exit == ran_all) {
-      // As the last pass left it.
-      s.wr = blk.wr;
-      s.wi = blk.wi;
-      s.x = orbit.point[static_cast<size_t>(s.m)].x + s.wr * k.down;
-      s.y = orbit.point[static_cast<size_t>(s.m)].y + s.wi * k.down;
-    } else if (finish_pass(orbit, k, s, blk.wr, blk.wi, modulus2)) {
-      escaped = true;
-      break;
-    }
+// What every lane of one call shares.
+struct Pixels {
+  const ReferenceOrbit& orbit;
+  DeepScale k;
+  int32_t limit;
+  int32_t output_mode;
+  const std::atomic<bool>* cancel;
+  DeepPoint* next;
+  DeepPoint* end;
+};
 
-    const Place now = place_of(orbit, s);
-    if (same_place(now, saved)) {
-      repeats = true;
-      break;
-    }
-    if (++runs == next_save) {
-      saved = now;
-      next_save *= 2;
-    }
-    since_look += done;
-    if (since_look >= passes_between_looks) {
-      since_look = 0;
-      if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return false;
+void start_lane(Pixels& px, Lane& l) {
+  DeepPoint& p = *px.next++;
+  l = Lane{};
+  l.point = &p;
+  l.s = start_state(px.k, p.dc_re, p.dc_im);
+  l.ps = p.dc_re * px.k.up;
+  l.qs = p.dc_im * px.k.up;
+  l.blocks = px.orbit.scale == 0 && !px.orbit.block_quiet.empty() &&
+             fabsl(p.dc_re) + fabsl(p.dc_im) <= px.orbit.offset_bound;
+}
+
+// Reports the pixel and leaves the lane idle.
+void finish_lane(Pixels& px, Lane& l, bool escaped, long double modulus2) {
+  DeepPoint& p = *l.point;
+  p.passes_made = l.count;
+  p.count = escaped ? l.count : px.limit;
+  report_point(escaped, p.count, modulus2, l.s.x, l.s.y, px.output_mode, p.escape_value, p.final_angle);
+  l.point = nullptr;
+}
+
+// After passes that ended quietly at point m: z as the last pass formed it.
+void take_quiet_end(const Pixels& px, Lane& l) {
+  const ReferencePoint& z = px.orbit.point[static_cast<size_t>(l.s.m)];
+  l.s.x = z.x() + l.s.wr * px.k.down;
+  l.s.y = z.y() + l.s.wi * px.k.down;
+}
+
+// After the lane's passes: the limit, and exact repeats. Returns false when
+// the cancellation flag was seen set.
+bool look_at(Pixels& px, Lane& l, int32_t passes) {
+  if (l.count == px.limit) {
+    finish_lane(px, l, false, 0.0L);
+    return true;
+  }
+  const Place now{px.orbit.place(l.s.m), l.s.wr, l.s.wi};
+  if (same_place(now, l.saved)) {
+    // The place decides every later pass: the pixel never escapes, and
+    // running to the limit would report what finish_lane() reports.
+    finish_lane(px, l, false, 0.0L);
+    return true;
+  }
+  if (++l.visits == l.next_save) {
+    l.saved = now;
+    l.next_save *= 2;
+  }
+  l.since_look += passes;
+  if (l.since_look >= passes_between_looks) {
+    l.since_look = 0;
+    if (px.cancel != nullptr && px.cancel->load(std::memory_order_relaxed)) return false;
+  }
+  return true;
+}
+
+// Passes of one pixel alone, each with both tests bounded, at most
+// max_passes of them (to the reference's end and the limit at most), the
+// pass that might escape or rebase finished exactly. Returns false when the
+// cancellation flag was seen set.
+bool run_single(Pixels& px, Lane& l, int32_t max_passes) {
+  const ReferenceOrbit& orbit = px.orbit;
+  continue_reference(orbit, px.k, l.s);
+  const int32_t passes = static_cast<int32_t>(
+      std::min<int64_t>({int64_t{px.limit} - l.count, orbit.last() - l.s.m, int64_t{max_passes}}));
+  PassBlock blk;
+  blk.wr = l.s.wr;
+  blk.wi = l.s.wi;
+  blk.ps = l.ps;
+  blk.qs = l.qs;
+  blk.down = px.k.down;
+  int32_t done = 0;
+  const auto m = static_cast<size_t>(l.s.m);
+  const auto run = orbit.scale == 0 ? run_unscaled : run_scaled;
+  const Exit exit = run(blk, &orbit.point[m], &orbit.quiet[m], passes, done);
+  l.count += done;
+  l.s.m += done;
+  if (exit == ran_all) {
+    l.s.wr = blk.wr;
+    l.s.wi = blk.wi;
+    take_quiet_end(px, l);
+    l.alone = std::min(2 * l.alone, longest_run);
+  } else {
+    l.alone = 2 * deep_block_passes;
+    long double modulus2 = 0.0L;
+    if (finish_pass(orbit, px.k, l.s, blk.wr, blk.wi, modulus2)) {
+      finish_lane(px, l, true, modulus2);
+      return true;
     }
   }
-  point.passes_made = count;
-  if (repeats) count = iteration_limit;
-  point.count = count;
-  report_point(escaped, count, modulus2, s.x, s.y, output_mode, point.escape_value, point.final_angle);
+  return look_at(px, l, done);
+}
+
+// Whole blocks the lane may make before its reference's end and its limit.
+int64_t blocks_left(const Pixels& px, const Lane& l) {
+  return std::min(px.orbit.last() - l.s.m, int64_t{px.limit} - l.count) / deep_block_passes;
+}
+
+// Whether the lane may start a block now: the asm's test, made before.
+bool quiet_for_a_block(const Pixels& px, const Lane& l) {
+  const long double d = fabsl(l.s.wr) + fabsl(l.s.wi);
+  return d <= static_cast<long double>(px.orbit.block_quiet[static_cast<size_t>(l.s.m)]);
+}
+
+bool ready_for_blocks(const Pixels& px, const Lane& l) {
+  return l.point != nullptr && l.blocks && l.s.m != px.orbit.last() && blocks_left(px, l) > 0 &&
+         quiet_for_a_block(px, l);
+}
+
+// Blocks of two pixels. Returns false when the cancellation flag was seen set.
+bool run_pair_of(Pixels& px, Lane& first, Lane& second) {
+  const ReferenceOrbit& orbit = px.orbit;
+  const auto max_blocks = static_cast<int32_t>(
+      std::min<int64_t>({blocks_left(px, first), blocks_left(px, second), int64_t{longest_pair_run}}));
+  PairBlock b;
+  b.w[0] = first.s.wr;
+  b.w[1] = first.s.wi;
+  b.w[2] = second.s.wr;
+  b.w[3] = second.s.wi;
+  b.p[0] = first.ps;
+  b.p[1] = second.ps;
+  b.q[0] = first.qs;
+  b.q[1] = second.qs;
+  const auto m1 = static_cast<size_t>(first.s.m);
+  const auto m2 = static_cast<size_t>(second.s.m);
+  int32_t blocks = 0;
+  run_pair(b, &orbit.point[m1], &orbit.block_quiet[m1], &orbit.point[m2], &orbit.block_quiet[m2], max_blocks, blocks);
+  const int32_t passes = blocks * deep_block_passes;
+  if (passes == 0) return true;
+  pair_passes.fetch_add(2 * static_cast<uint64_t>(passes), std::memory_order_relaxed);
+  Lane* lanes[2] = {&first, &second};
+  for (int i = 0; i < 2; ++i) {
+    Lane& l = *lanes[i];
+    l.s.wr = b.w[2 * i];
+    l.s.wi = b.w[2 * i + 1];
+    l.s.m += passes;
+    l.count += passes;
+    l.alone = 2 * deep_block_passes;
+    take_quiet_end(px, l);
+    if (!look_at(px, l, passes)) return false;
+  }
   return true;
 }
 
 }  // namespace
 
+uint64_t deep_pair_passes() { return pair_passes.load(std::memory_order_relaxed); }
+
 bool iterate_deep_points(const ReferenceOrbit& orbit, DeepPoint* points, int n, int32_t iteration_limit,
                          int32_t output_mode, const std::atomic<bool>* cancel) {
   keep_extended_precision();
-  const DeepScale k = scale_of(orbit);
-  for (int i = 0; i < n; ++i) {
+  Pixels px{orbit, scale_of(orbit), iteration_limit, output_mode, cancel, points, points + n};
+  Lane lane[2];
+  for (;;) {
+    for (Lane& l : lane) {
+      if (l.point == nullptr && px.next != px.end) start_lane(px, l);
+    }
+    const bool both = lane[0].point != nullptr && lane[1].point != nullptr;
+    if (!both && lane[0].point == nullptr && lane[1].point == nullptr) return true;
     if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return false;
-    if (!iterate_one(orbit, k, points[i], iteration_limit, output_mode, cancel)) return false;
+    if (both && lane[0].blocks && lane[1].blocks) {
+      // Two pixels that may run in blocks: together while both can, each
+      // alone for a few passes where it cannot (near an escape, a rebase,
+      // the reference's end or the limit).
+      const bool ready0 = ready_for_blocks(px, lane[0]);
+      const bool ready1 = ready_for_blocks(px, lane[1]);
+      if (ready0 && ready1) {
+        if (!run_pair_of(px, lane[0], lane[1])) return false;
+        continue;
+      }
+      for (int i = 0; i < 2; ++i) {
+        if (!(i == 0 ? ready0 : ready1) && !run_single(px, lane[i], lane[i].alone)) return false;
+      }
+      continue;
+    }
+    // One pixel left, or pixels that cannot run in blocks: each alone.
+    for (Lane& l : lane) {
+      if (l.point != nullptr && !run_single(px, l, longest_run)) return false;
+    }
   }
-  return true;
 }
 
 }  // namespace zeno

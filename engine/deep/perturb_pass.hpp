@@ -68,8 +68,8 @@ inline bool finish_pass(const ReferenceOrbit& orbit, const DeepScale& k, DeepOrb
   const ReferencePoint& z_ref = orbit.point[static_cast<size_t>(s.m)];
   const long double a = wr * k.down;
   const long double b = wi * k.down;
-  s.x = z_ref.x + a;
-  s.y = z_ref.y + b;
+  s.x = z_ref.x() + a;
+  s.y = z_ref.y() + b;
   s.wr = wr;
   s.wi = wi;
   const long double xx = s.x * s.x;
@@ -85,8 +85,8 @@ inline bool deep_pass(const ReferenceOrbit& orbit, const DeepScale& k, DeepOrbit
                       long double qs, long double& modulus2) {
   continue_reference(orbit, k, s);
   const ReferencePoint& z_ref = orbit.point[static_cast<size_t>(s.m)];
-  const long double u = 2.0L * z_ref.x + s.wr * k.down;
-  const long double v = 2.0L * z_ref.y + s.wi * k.down;
+  const long double u = z_ref.twice_x + s.wr * k.down;
+  const long double v = z_ref.twice_y + s.wi * k.down;
   const long double wr = (u * s.wr - v * s.wi) + ps;
   const long double wi = (u * s.wi + v * s.wr) + qs;
   ++s.m;

@@ -153,8 +153,10 @@ TEST(DeepContinuity, ChaoticRegionFollowsTheTruthWhereTheStandardEngineCannot) {
             << " of " << points << " points\n";
 }
 
-// The colouring of an escaped point: the deep decision's copy of the rules
-// gives the standard decision's index for the standard kernel's outputs.
+// The colouring of an escaped point: escaped_index(), which the deep decision
+// calls with the deep kernel's outputs, gives the standard decision's index
+// for the standard kernel's outputs (the standard decision colours through
+// it, so a deep picture is coloured exactly as a standard one).
 struct ColourCase {
   std::string name;
   int32_t angle;

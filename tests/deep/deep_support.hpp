@@ -246,6 +246,21 @@ inline DeepCase on_minibrot(int k, int32_t width, int32_t height, int32_t* perio
   return DeepCase{n.x, n.y, "1e" + std::to_string(k), width, height};
 }
 
+// A view 16 times closer than on_minibrot(k, 64, 48), centred on the pixel
+// of its centre row where the minibrot begins seen from the left (column 17
+// at 10^50, 15 at 10^100): the minibrot's boundary crosses the view, and
+// the reference, inside the minibrot but off its nucleus, runs to the limit
+// without repeating.
+inline DeepCase minibrot_edge(int k, int32_t width, int32_t height) {
+  const DeepCase wide = on_minibrot(k, 64, 48);
+  const int32_t column = k >= 100 ? 15 : 17;
+  MpfrValue re(static_cast<mpfr_prec_t>(4 * k + 256));
+  MpfrValue im(static_cast<mpfr_prec_t>(4 * k + 256));
+  pixel_point(re, im, wide, column, 24);
+  const size_t digits = static_cast<size_t>(k) + 60;
+  return DeepCase{decimal_text(re, digits), decimal_text(im, digits), "1.6e" + std::to_string(k + 1), width, height};
+}
+
 // What the standard kernel's loop gives for pixel (column, row) of the case,
 // iterated directly in MPFR at `bits`: passes from z = c until |z|^2 > 10^6,
 // or the limit.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -41,12 +42,20 @@ ViewCase real_axis(const std::string& name, int k) {
 
 const std::vector<ViewCase>& views() {
   static const std::vector<ViewCase> all = {
+      // Near the Misiurewicz point c = i: structure at every depth.
       ViewCase{"near_i_1e20", deep_test::near_i(20, 64, 48), 3},
+      ViewCase{"near_i_1e50", deep_test::near_i(50, 64, 48), 3},
+      ViewCase{"near_i_1e100", deep_test::near_i(100, 64, 48), 3},
       ViewCase{"near_i_1e300", deep_test::near_i(300, 64, 48), 4},
       // Deltas carried scaled: near i every other reference point has a
       // real part near 0, where unscaled products would underflow.
       ViewCase{"near_i_1e2600_scaled", deep_test::near_i(2600, 64, 48), 8},
+      // Minibrots: interior at the limit, around a periodic reference...
       ViewCase{"minibrot_1e50", deep_test::on_minibrot(50, 64, 48), 3},
+      ViewCase{"minibrot_1e100", deep_test::on_minibrot(100, 64, 48), 3},
+      // ...and their boundary, around a reference that runs to the limit.
+      ViewCase{"minibrot_edge_1e51", deep_test::minibrot_edge(50, 64, 48), 3},
+      ViewCase{"minibrot_edge_1e101", deep_test::minibrot_edge(100, 64, 48), 3},
       // The reference on the real axis: every Y is 0.
       real_axis("real_axis_1e30", 30), real_axis("real_axis_1e3000_scaled", 3000),
       // Just left of the tip -2: the reference escapes after 20 passes, the
@@ -56,6 +65,13 @@ const std::vector<ViewCase>& views() {
       ViewCase{"standard_ceiling", DeepCase{"-0.743643887037151", "0.13182590420533", "1e13", 64, 48}, 3},
   };
   return all;
+}
+
+const ViewCase& view_named(const std::string& name) {
+  for (const ViewCase& v : views()) {
+    if (v.name == name) return v;
+  }
+  throw std::logic_error("no view " + name);
 }
 
 // References are computed once per view and limit.
@@ -83,6 +99,7 @@ TEST_P(DeepFastMatchesPlain, CountsEscapeValuesAndAngles) {
   const ReferenceOrbit& orbit = reference(v, limit, &view);
   int escaped = 0;
   int interior = 0;
+  const uint64_t pair_passes_before = deep_pair_passes();
   for (const int32_t mode : {-1, 0, 45}) {
     std::vector<DeepPoint> fast;
     for (int row = 0; row < v.c.height; row += v.step) {
@@ -110,6 +127,11 @@ TEST_P(DeepFastMatchesPlain, CountsEscapeValuesAndAngles) {
   }
   if (v.name.rfind("minibrot", 0) == 0 && limit >= 1000) {
     EXPECT_GT(interior, 0);
+  }
+  // Unscaled views take the two-pixel blocks (other tests of this program
+  // may run in parallel processes, not threads, so the count is this test's).
+  if (orbit.scale == 0 && limit >= 1000) {
+    EXPECT_GT(deep_pair_passes(), pair_passes_before);
   }
 }
 
@@ -168,7 +190,8 @@ TEST_P(DeepDecisions, BatchEqualsOneByOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, DeepDecisions,
-    ::testing::Combine(::testing::Values(views()[1], views()[3], views()[5]),
+    ::testing::Combine(::testing::Values(view_named("near_i_1e300"), view_named("minibrot_1e50"),
+                                         view_named("real_axis_1e3000_scaled")),
                        ::testing::Values(RuleCase{"escape", 0, false, 235}, RuleCase{"integer_16", -1, false, 15},
                                          RuleCase{"azimuthal_45", 45, false, 235},
                                          RuleCase{"escape_border", 0, true, 235},
@@ -178,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Interior pixels at the largest limit a deep view takes, 10^8: the count
 // and the escape value are the limit's, reached after a few thousand passes.
 TEST(DeepFastKernel, InteriorPixelsEndAtAnExactRepeat) {
-  const ViewCase& v = views()[3];  // the minibrot
+  const ViewCase& v = view_named("minibrot_1e50");
   constexpr int32_t limit = deep_max_iteration_limit;  // 10^8
   DeepView view;
   const ReferenceOrbit& orbit = reference(v, limit, &view);
@@ -197,7 +220,7 @@ TEST(DeepFastKernel, InteriorPixelsEndAtAnExactRepeat) {
 }
 
 TEST(DeepFastKernel, Cancelled) {
-  const ViewCase& v = views()[3];
+  const ViewCase& v = view_named("minibrot_1e50");
   DeepView view;
   const ReferenceOrbit& orbit = reference(v, 20000, &view);
   std::atomic<bool> cancel{true};

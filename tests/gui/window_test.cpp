@@ -480,6 +480,38 @@ TEST_F(WindowTest, DialogMarksTheValuesValidationChangedAndTheirNotesSayWhy) {
   EXPECT_TRUE(eventually([&] { return !rt->program_running(); }));
 }
 
+// The ceiling the dialog proposed after a clamp, confirmed with OK through
+// the window unchanged, passes: no second re-check, no mark, the ceiling kept.
+TEST_F(WindowTest, TheProposedCeilingConfirmedWithOkPasses) {
+  CaseParameters params;
+  CaseLoopState loop;
+  std::string status;
+  Dialog dialog;
+  fill_parameter_dialog(dialog, params, "", status);
+  dlg_set(dialog, ctl::magnification, "2e13");
+  validate_parameters(dialog, params, loop);
+  ASSERT_TRUE(loop.recheck);
+  const float ceiling = params.magnification;
+
+  fill_parameter_dialog(dialog, params, recheck_marker, status);
+  mark_changed_fields(dialog, loop.field_notes);
+  rt->start_program(
+      [&] {
+        dlg_modal(dialog);
+        validate_parameters(dialog, params, loop);
+      },
+      {});
+  DialogView* view = nullptr;
+  ASSERT_TRUE(eventually([&] { return (view = rt->frame()->findChild<DialogView*>()) != nullptr && view->isVisible(); }));
+  EXPECT_EQ(static_cast<QLineEdit*>(view->control(ctl::magnification))->text(), "1.407375E+13");
+  QTest::mouseClick(view->control(ctl::ok), Qt::LeftButton);
+  ASSERT_TRUE(eventually([&] { return !rt->program_running(); }));
+
+  EXPECT_FALSE(loop.recheck);
+  EXPECT_TRUE(loop.field_notes.empty());
+  EXPECT_EQ(params.magnification, ceiling);
+}
+
 // Help > About works while the dialog is up; the State menu does not.
 TEST_F(WindowTest, HelpStaysReachableWhileTheDialogIsUp) {
   Dialog dialog;

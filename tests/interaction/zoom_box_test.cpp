@@ -535,7 +535,7 @@ TEST_F(ZoomBoxTest, ABoxWiderThanThePictureIsReportedAsAZoomOut) {
 
   zoom_box(session);
 
-  const ZoomBoxReport& b = rt.reports().at(1).box;
+  const ZoomBoxReport b = rt.reports().at(1).box;  // a copy: reports() returns its list by value
   EXPECT_EQ(b.width, 1600);
   EXPECT_DOUBLE_EQ(b.factor, 0.5);
   EXPECT_FALSE(b.drawn_whole(800, 600));
