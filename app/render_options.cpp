@@ -11,9 +11,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include "driver/deep_zoom.hpp"
+#include "driver/fixed_text.hpp"
 #include "driver/format.hpp"
 #include "driver/view_file.hpp"
-#include "engine/deep/deep_view.hpp"
 
 namespace zeno {
 
@@ -79,30 +80,71 @@ void set_colors(std::string_view value, RenderRequest& r) {
   set_color_mode(r.params, value == "16");
 }
 
+// With --deep: a view's text. Blanks around it are dropped; it must be a
+// decimal number within its bounds, decided exactly. The fields follow the
+// texts once every option is read.
+std::string deep_text(std::string_view option, std::string_view value, DeepText which) {
+  const std::size_t first = value.find_first_not_of(' ');
+  const std::string text = first == std::string_view::npos ? "" : std::string(trimmed(value.substr(first)));
+  if (!deep_text_within(which, text)) {
+    std::string allowed = "allowed: a number from " + deep_bound_text(which, false) + " to " + deep_bound_text(which, true);
+    if (which == DeepText::magnification) allowed += " with --deep";
+    throw refusal(option, value, allowed);
+  }
+  return text;
+}
+
+// --deep: the view as decimal texts with every digit given, any
+// magnification up to 10^4900, and --iterations. At or below the ceiling the
+// picture is the standard one.
+void set_deep(std::string_view, RenderRequest& r) {
+  if (r.params.deep.enabled) return;  // a deep view's texts stay
+  r.params.deep.enabled = true;
+  take_texts_from_fields(r.params);
+}
+
 void set_center_x(std::string_view value, RenderRequest& r) {
+  if (r.params.deep.enabled) {
+    r.params.deep.center_x = deep_text("--center-x", value, DeepText::center_x);
+    return;
+  }
   double v = 0.0;
   if (!read_double(value, v, TextSpan::whole) || !center_x_bounds.holds(v))
     throw refusal("--center-x", value, range_text(center_x_bounds));
   r.params.center_x = v;
-  r.params.deep = {};  // a deep view's centre is replaced as a whole
 }
 
 void set_center_y(std::string_view value, RenderRequest& r) {
+  if (r.params.deep.enabled) {
+    r.params.deep.center_y = deep_text("--center-y", value, DeepText::center_y);
+    return;
+  }
   double v = 0.0;
   if (!read_double(value, v, TextSpan::whole) || !center_y_bounds.holds(v))
     throw refusal("--center-y", value, range_text(center_y_bounds));
   r.params.center_y = v;
-  r.params.deep = {};
 }
 
 void set_magnification(std::string_view value, RenderRequest& r) {
+  if (r.params.deep.enabled) {
+    r.params.deep.magnification = deep_text("--magnification", value, DeepText::magnification);
+    return;
+  }
   const Bounds<float> bounds = magnification_bounds(r.params);
   float v = 0.0f;
   if (!read_float(value, v, TextSpan::whole) || !bounds.holds(v))
     throw refusal("--magnification", value,
                   range_text(bounds) + " at " + std::to_string(r.params.width) + "x" + std::to_string(r.params.height));
   r.params.magnification = v;
-  r.params.deep = {};
+}
+
+void set_iterations(std::string_view value, RenderRequest& r) {
+  if (!r.params.deep.enabled) throw refusal("--iterations", value, "allowed only with --deep");
+  int32_t limit = 0;
+  if (!read_int32(value, limit, TextSpan::whole) || limit < 1 || limit > deep_max_iteration_limit)
+    throw refusal("--iterations", value,
+                  "allowed: a whole number from 1 to " + std::to_string(deep_max_iteration_limit));
+  r.params.deep.iteration_limit = limit;
 }
 
 void set_algorithm_name(std::string_view value, RenderRequest& r) {
@@ -155,10 +197,12 @@ void set_view(std::string_view value, RenderRequest& r) {
   r.view_warnings = reading.warnings;
 }
 
-// Once every option is applied: the algorithm and the Border mark, and a
-// view's magnification checked at the size the picture gets.
+// Once every option is applied: a deep case's fields from its texts, the
+// algorithm and the Border mark, and a standard view's magnification
+// checked at the size the picture gets.
 void finish_case(RenderRequest& r, bool magnification_given) {
   CaseParameters& p = r.params;
+  if (p.deep.enabled) round_texts_into_fields(p);
   const bool from_view = !r.view_path.empty();
   if (!from_view || r.algorithm_given)
     set_algorithm(p, r.algorithm, r.angle_degrees);
@@ -166,23 +210,20 @@ void finish_case(RenderRequest& r, bool magnification_given) {
     set_algorithm(p, Algorithm::azimuthal, r.angle_degrees);
   if (!p.border_enabled) p.algorithm_code[1] = ' ';
   mark_border(p);
-  if (!from_view || magnification_given) return;
+  // A deep view's magnification was checked with the file (up to 1e4900).
+  if (!from_view || magnification_given || p.deep.enabled) return;
   const Bounds<float> bounds = magnification_bounds(p);
-  const std::string allowed = "a magnification from " + shortest(bounds.low) + " to " + shortest(bounds.high) +
-                              " at " + std::to_string(p.width) + "x" + std::to_string(p.height);
-  if (p.deep.enabled) {
-    if (!decimal_within(p.deep.magnification, bounds.low, bounds.high))
-      throw refusal("--view", r.view_path,
-                    "magnification " + printable(p.deep.magnification) + " is a deep view; allowed: " + allowed);
-  } else if (!bounds.holds(p.magnification)) {
-    throw refusal("--view", r.view_path, "magnification " + shortest(p.magnification) + ": allowed: " + allowed);
-  }
+  if (!bounds.holds(p.magnification))
+    throw refusal("--view", r.view_path,
+                  "magnification " + shortest(p.magnification) + ": allowed: a magnification from " +
+                      shortest(bounds.low) + " to " + shortest(bounds.high) + " at " + std::to_string(p.width) + "x" +
+                      std::to_string(p.height));
 }
 
 // One option. A flag has no value name. Rows are applied in table order,
 // so an option whose check depends on another (the magnification's ceiling
-// on the size) comes after it, and --view, whose case the others change,
-// comes before every option of the case.
+// on the size, the view's texts on --deep) comes after it, and --view,
+// whose case the others change, comes before every option of the case.
 struct OptionRow {
   const char* name;
   const char* value_name;  // "" for a flag
@@ -198,6 +239,10 @@ const OptionRow option_table[] = {
      false, set_view},
     {"--size", "WxH", "Picture size: 640x480, 800x600 (default), 1024x768 or 1280x1024", false, set_size},
     {"--colors", "N", "Colours: 16 or 236 (default)", false, set_colors},
+    {"--deep", "",
+     "Deep zoom: magnifications up to 1e4900 and centres with any number of digits; at or below\n"
+     "11258999068427828 / width the picture is the standard one",
+     false, set_deep},
     {"--algorithm", "NAME", "Colouring: escape (default), integer or azimuthal", false, set_algorithm_name},
     {"--angle", "N", "Azimuthal start angle in degrees, brought into 1..360 (default 360)", true, set_angle},
     {"--border", "", "Mark the boundary of the set", false, set_border},
@@ -206,6 +251,10 @@ const OptionRow option_table[] = {
     {"--center-y", "Y", "Imaginary part of the centre, -1.5 to 1.5 (default 0.11300779474)", true, set_center_y},
     {"--magnification", "M", "Magnification, 0.125 up to 11258999068427828 / width (default 0.9)", true,
      set_magnification},
+    {"--iterations", "N",
+     "With --deep: iterations per point of a picture past that ceiling, 1 to 100000000\n"
+     "(default: 1024 per decimal digit of the pixel spacing, at least 65534)",
+     true, set_iterations},
     {"--threads", "N", "Pixel workers, 0 to 256; 0: one per hardware thread (default)", true, set_threads},
     {"--quiet", "", "No progress bar", false, set_quiet},
     {"--png", "", "Also write the picture as ZENOPICc.PNG beside the BMP, with its view", false, set_png},

@@ -16,9 +16,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "driver/deep_zoom.hpp"
 #include "driver/picture_export.hpp"
 #include "driver/view_file.hpp"
 #include "entry/view_in_dialog.hpp"
+#include "interaction/deep_menu.hpp"
 #include "platform/qt/frame_window.hpp"
 #include "platform/qt/qt_runtime.hpp"
 
@@ -58,14 +60,6 @@ QString recent_label(int number, const std::string& view_text) {
   if (deep) label += QStringLiteral(", deep");
   if (!reading.view->picture_name.empty()) label += QStringLiteral(" - ") + from_utf8(reading.view->picture_name);
   return label;
-}
-
-// The View menu's "Deep Zoom" item, when the window has one.
-QAction* deep_zoom_item(QMenu* view) {
-  if (view == nullptr) return nullptr;
-  for (QAction* a : view->actions())
-    if (a->isCheckable() && a->text().remove(QLatin1Char('&')) == QStringLiteral("Deep Zoom")) return a;
-  return nullptr;
 }
 
 }  // namespace
@@ -211,11 +205,21 @@ bool ViewMenus::enter(const ViewReading& reading, const QString& origin) {
     return false;
   }
   const CaseParameters view = reading.view->params;
+  const auto edit = [view](Dialog& dialog) { enter_view(dialog, view); };
+  // A deep view turns Deep Zoom on, with the view's iteration limit, as the
+  // View menu's items would.
+  InteractionState& state = session_.interaction;
+  const bool deep_zoom_was_on = state.deep_zoom.load();
   if (view.deep.enabled) {
-    QAction* deep = deep_zoom_item(runtime_.frame_window().menu(FrameMenu::view));
-    if (deep != nullptr && !deep->isChecked()) deep->trigger();
+    set_deep_zoom(state, true);
+    state.deep_iteration_limit.store(view.deep.iteration_limit);
   }
-  const bool shown = runtime_.edit_dialog([view](Dialog& dialog) { enter_view(dialog, view); });
+  const bool shown = runtime_.edit_dialog(edit);
+  // The dialog on the screen was filled with Deep Zoom off: its OK reads
+  // the view as a standard one and brings a magnification past the ceiling
+  // back to it, asking for a re-check; the dialog of that re-check, filled
+  // with Deep Zoom on, shows the view again with every digit.
+  if (shown && !deep_zoom_was_on && runs_deep_engine(view)) runtime_.edit_next_dialog(edit);
   QString note = shown ? tr("The view from %1 is in the dialog: OK computes it.").arg(origin)
                        : tr("The view from %1 goes into the dialog when it opens.").arg(origin);
   last_message_ = note;

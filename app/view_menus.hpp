@@ -8,6 +8,7 @@
 //   View > Back, Forward    the views of the pictures computed (Alt+Left, Alt+Right)
 //   View > Recent           the last ten different views
 //
+// A deep view turns View > Deep Zoom on, with its iteration limit.
 // A view goes into the parameter dialog as if the user had entered it
 // (enter_view, through the runtime's dialog edit), so the case loop meets
 // it exactly as it meets typed values: with no dialog up it waits for the

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "driver/case_rules.hpp"
+#include "driver/deep_zoom.hpp"
 #include "driver/render.hpp"
 #include "driver/view.hpp"
 #include "platform/runtime.hpp"
@@ -19,7 +20,13 @@ void compute_picture(Session& s) {
   open_picture_file(s.picture, s.params, s.palette);
   s.picture_view = s.params;
   if (s.on_picture_started) s.on_picture_started(s);
-  derive_view(s.params, s.view);
+  // Past the ceiling with deep zoom on, the deep engine; otherwise the
+  // standard view, exactly as without deep zoom.
+  s.deep_picture.active = false;
+  if (runs_deep_engine(s.params))
+    derive_deep_view(s.params, s.deep_picture, s.view);
+  else
+    derive_view(s.params, s.view);
 
   open_run_log(s.run_log);
   write_case_lines(s.run_log, s.picture.picture_name, s.params, s.view);

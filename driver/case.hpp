@@ -10,9 +10,10 @@ namespace zeno {
 // Computes one picture with s.params as validated: chooses the picture name
 // in the current directory, builds the palette (setting the second character
 // of the screen-mode code and last_color_index), opens the picture file,
-// derives the view, appends the case's lines to the run log, opens the
-// picture window with its title and renders. The session's picture hooks
-// are called when the file is open and when the last row is done. On return
+// derives the view (a deep one when runs_deep_engine says so), appends the
+// case's lines to the run log, opens the picture window with its title and
+// renders. The session's picture hooks are called when the file is open and
+// when the last row is done. On return
 // s.loop.picture_complete tells whether every row was produced; the picture
 // file is still open either way. Throws FileError; the files are then left
 // for close_program_files.

@@ -154,9 +154,9 @@ void mark_border(CaseParameters& params);
 // as the decimal texts given (every digit; each a decimal text, see
 // is_decimal_text) and the iteration limit (0: the default rule for the
 // depth). center_x, center_y and magnification hold the texts rounded to
-// nearest, for the layouts that show them and for the standard engine,
-// which computes a deep view at or below the magnification ceiling; a
-// magnification beyond the single-precision range becomes infinity.
+// nearest (round_texts_into_fields), for the layouts that show them and for
+// the standard engine, which computes a deep view at or below the
+// magnification ceiling.
 void set_deep_view(CaseParameters& params, std::string center_x, std::string center_y, std::string magnification,
                    int32_t iteration_limit);
 

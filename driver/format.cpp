@@ -1,6 +1,7 @@
 #include "driver/format.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -121,11 +122,8 @@ std::string real_form(long double value, int decimals, int significant, int expo
   return s;
 }
 
-}  // namespace
-
-std::string fixed_layout(long double value, int width, int decimals) {
-  if (!std::isfinite(value) || decimals < 0) return asterisks(width);
-  const Decimal d = first_digits(value);
+// Fixed(w, d) of the value whose first digits are `d`.
+std::string fixed_of(const Decimal& d, int width, int decimals) {
   // An integer part alone wider than the field cannot fit: spare the digits.
   if (!d.zero && d.exponent > width) return asterisks(width);
   const Decimal r = rounded(d, d.exponent + decimals);
@@ -140,19 +138,14 @@ std::string fixed_layout(long double value, int width, int decimals) {
   return right_justified(s, width);
 }
 
-std::string integer_layout(int64_t value, int width) {
-  return right_justified(std::to_string(value), width);
-}
-
-std::string general_layout(long double value, int width, int digits, GeneralStyle style) {
-  if (!std::isfinite(value) || digits < 1) return asterisks(width);
-  const Decimal d = first_digits(value);
+// General(w, d) of the value whose first digits are `d`.
+std::string general_of(const Decimal& d, int width, int digits, GeneralStyle style) {
   const Decimal r = rounded(d, digits);
   // At least 0.1 and below 10^digits, after rounding to `digits` digits.
   if (!r.zero && !r.negative && r.exponent >= 0 && r.exponent <= digits) {
     if (width < 4) return asterisks(width);  // no room for the four blanks
     const int k = std::max(r.exponent, 0);
-    return fixed_layout(value, width - 4, digits - k) + "    ";
+    return fixed_of(d, width - 4, digits - k) + "    ";
   }
   std::string s = (r.negative && !r.zero) ? "-" : "";
   if (style == GeneralStyle::run_log) {
@@ -163,6 +156,89 @@ std::string general_layout(long double value, int width, int digits, GeneralStyl
          exponent_text(t.zero ? 0 : t.exponent - 1, 2);
   }
   return right_justified(s, width);
+}
+
+}  // namespace
+
+std::string fixed_layout(long double value, int width, int decimals) {
+  if (!std::isfinite(value) || decimals < 0) return asterisks(width);
+  return fixed_of(first_digits(value), width, decimals);
+}
+
+std::string integer_layout(int64_t value, int width) {
+  return right_justified(std::to_string(value), width);
+}
+
+std::string general_layout(long double value, int width, int digits, GeneralStyle style) {
+  if (!std::isfinite(value) || digits < 1) return asterisks(width);
+  return general_of(first_digits(value), width, digits, style);
+}
+
+std::string integer_layout_widened(int64_t value, int width) {
+  const std::string digits = std::to_string(value);
+  return right_justified(digits, std::max(width, static_cast<int>(digits.size())));
+}
+
+std::string general_layout(const DecimalDigits& value, int width, int digits, GeneralStyle style) {
+  if (digits < 1) return asterisks(width);
+  Decimal d;
+  d.negative = value.negative;
+  d.zero = value.digits.empty();
+  d.digits = value.digits;
+  d.exponent = d.zero ? 0 : value.exponent;
+  return general_of(d, width, digits, style);
+}
+
+DecimalDigits decimal_digits(std::string_view text) {
+  DecimalDigits out;
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) out.negative = text[i++] == '-';
+  std::string all;      // every mantissa digit, the point left out
+  long before_point = 0;
+  bool point = false;
+  for (; i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.'); ++i) {
+    if (text[i] == '.') {
+      point = true;
+      continue;
+    }
+    all += text[i];
+    if (!point) ++before_point;
+  }
+  long exponent = 0;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    const bool minus = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+      exponent = std::min(exponent * 10 + (text[i] - '0'), 1'000'000'000'000L);
+    if (minus) exponent = -exponent;
+  }
+  const std::size_t first = all.find_first_not_of('0');
+  if (first == std::string::npos) return out;  // zero
+  // 0.D1 D2 ... x 10^(digits before the point, less the zeros skipped, plus the exponent)
+  long e = before_point - static_cast<long>(first) + exponent;
+  std::string digits = all.substr(first);
+  if (digits.size() > static_cast<std::size_t>(generated_digits)) {
+    // Correctly rounded: above half up, below down, exactly half to even.
+    const std::string rest = digits.substr(generated_digits);
+    digits.resize(generated_digits);
+    const bool above_half = rest[0] > '5' || (rest[0] == '5' && rest.find_first_not_of('0', 1) != std::string::npos);
+    const bool half = rest[0] == '5' && !above_half;
+    if (above_half || (half && (digits.back() - '0') % 2 == 1)) {
+      std::size_t k = digits.size();
+      while (k > 0 && digits[k - 1] == '9') digits[--k] = '0';
+      if (k == 0) {
+        digits.insert(digits.begin(), '1');
+        digits.pop_back();
+        ++e;
+      } else {
+        ++digits[k - 1];
+      }
+    }
+  }
+  out.digits = digits;
+  out.exponent = static_cast<int>(std::clamp<long>(e, -1'000'000'000L, 1'000'000'000L));
+  return out;
 }
 
 std::string general_real_form(double value) { return real_form(value, 15, 16, 3); }

@@ -41,6 +41,29 @@ enum class GeneralStyle {
 // right-justified in `width` columns.
 std::string general_layout(long double value, int width, int digits, GeneralStyle style);
 
+// Integer(w) for a value that may not fit: right-justified in `width`
+// columns, or as wide as its digits when it has more (never asterisks).
+std::string integer_layout_widened(int64_t value, int width);
+
+// A decimal value of any size as 0.D1 D2 ... x 10^exponent (D1 not 0): its
+// first 17 significant digits correctly rounded (half to even), the digits
+// every layout starts from. No digits: zero.
+struct DecimalDigits {
+  bool negative = false;
+  std::string digits;
+  int exponent = 0;
+};
+
+// The digits of a plain decimal text (an optional sign, digits with at most
+// one point, an optional exponent), taken from the text itself: exact for any
+// number of digits and any exponent.
+DecimalDigits decimal_digits(std::string_view text);
+
+// General(w, d) of such a value, as for a long double; the exponent form
+// writes as many exponent digits as the exponent has, at least two
+// (".10000E+101", "1.000E+4900").
+std::string general_layout(const DecimalDigits& value, int width, int digits, GeneralStyle style);
+
 // The general real form of the dialog's view boxes, without leading or
 // trailing blanks: double precision with 15 decimals, 16 significant digits
 // and a 3-digit exponent ("-7.454298994000000E-001", "-2.000000000000000");

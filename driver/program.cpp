@@ -5,11 +5,13 @@
 
 #include "driver/case.hpp"
 #include "driver/case_rules.hpp"
+#include "driver/deep_zoom.hpp"
 #include "driver/picture_file.hpp"
 #include "entry/help.hpp"
 #include "entry/parameter_dialog.hpp"
 #include "entry/validate.hpp"
 #include "interaction/color_cycling.hpp"
+#include "interaction/deep_menu.hpp"
 #include "interaction/state_menu.hpp"
 #include "interaction/zoom_box.hpp"
 #include "platform/dialog.hpp"
@@ -78,6 +80,7 @@ void start_up(Session& session) {
   if (!gw_configure_window(config)) gw_configure_window(config);
 
   install_state_menu(session, state_menu);
+  install_deep_zoom_menu(session);
 
   CaseParameters& params = session.params;
   params.sixteen_colors = false;
@@ -96,6 +99,9 @@ void write_fatal_error_line(std::string_view status) {
 CaseEnd run_case(Session& session) {
   CaseParameters& params = session.params;
   CaseLoopState& loop = session.loop;
+
+  // Deep zoom as the View menu has it now.
+  follow_deep_zoom_setting(params, session.interaction);
 
   // What the dialog is told about the previous picture; a re-check wins.
   loop.prior_picture_field =

@@ -72,6 +72,11 @@ struct InteractionState {
   std::atomic<int32_t> mouse_x{0};
   std::atomic<int32_t> mouse_y{0};
   std::atomic<int32_t> state_menu_number{0};
+  // Deep zoom's settings from the View menu (interaction/deep_menu.hpp);
+  // the case loop takes them into CaseParameters::deep at the start of a
+  // case, the zoom box when the next view is chosen.
+  std::atomic<bool> deep_zoom{false};
+  std::atomic<int32_t> deep_iteration_limit{0};  // 0: the default rule for the depth
   // Presses of each button so far, counted after the position is stored: a
   // press and release between two polls still tells the zoom box where the
   // button went down.

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "driver/deep_zoom.hpp"
 #include "driver/paint.hpp"
 #include "driver/status_reports.hpp"
 #include "driver/view.hpp"
@@ -86,6 +87,7 @@ PictureJob make_picture_job(Session& s) {
   job.rule = PixelRule{s.view.iteration_limit, s.view.border_iterations, s.view.border_distance, s.params.angle,
                        s.params.last_color_index};
   job.angles = &s.engine.angles;
+  if (s.deep_picture.active) job.deep = &s.deep_picture;
   return job;
 }
 
@@ -102,6 +104,17 @@ double column_real(const PictureJob& job, int c) {
 }
 
 void decide_row(const PictureJob& job, int r, RowDecisions& out) {
+  if (job.deep != nullptr) {
+    const DeepPicture& deep = *job.deep;
+    const long double dc_im = deep.view.dc_im[static_cast<std::size_t>(r)];
+    for (int c = 0; c < job.width; ++c) {
+      const PixelDecision d =
+          decide_deep_pixel(deep.orbit, deep.view.dc_re[static_cast<std::size_t>(c)], dc_im, deep.rule, *job.angles);
+      out.index[static_cast<std::size_t>(c)] = d.index;
+      out.iterations[static_cast<std::size_t>(c)] = d.iterations;
+    }
+    return;
+  }
   const double y = row_imaginary(job, r);
   for (int c = 0; c < job.width; ++c) {
     const PixelDecision d = decide_pixel(column_real(job, c), y, job.rule, *job.angles);
@@ -137,6 +150,8 @@ void prepare_picture_window(Session& s) {
   in.stop_requested.store(false);
 
   set_zoom_box_defaults(s.params, s.view);
+  // A deep picture lies beyond the ceiling the smallest box width keeps to.
+  if (s.deep_picture.active) s.view.min_zoom_box_width = 2;
 
   gw_unregister_mouse(picture_unit, mouse_right_down);
   if (s.on_mouse) {
@@ -158,13 +173,22 @@ void render_picture(Session& s) {
   prepare_picture_window(s);
   const TimeOfDay start = local_time_of_day();
 
-  const PictureJob job = make_picture_job(s);
+  // The reference orbit of a deep picture comes first, and goes with the
+  // picture: it may be large.
+  struct OrbitRelease {
+    DeepPicture& picture;
+    ~OrbitRelease() { picture.orbit = ReferenceOrbit{}; }
+  } release{s.deep_picture};
   const std::vector<int> order = row_order(s.params.height);
   const int rows_total = static_cast<int>(order.size());
+  // The window hears of the picture (and of its depth) before the reference.
+  report_picture_started(s, rows_total);
+  if (s.deep_picture.active && !compute_deep_reference(s.deep_picture, s.interaction)) return;
+
+  const PictureJob job = make_picture_job(s);
   // The workers decide the rows ahead of this loop; leaving it, however it
   // happens, stops them and drops what they decided ahead.
   DecidedRows decided(s.workers, job, order, worker_count(s.threads));
-  report_picture_started(s, rows_total);
   int rows_done = 0;
   for (int r : order) {
     paint_and_write_row(s, r, decided.row(static_cast<std::size_t>(rows_done)));

@@ -48,6 +48,8 @@ ElapsedTime elapsed_time(const TimeOfDay& start, const TimeOfDay& end);
 // alternately upwards and downwards; every row exactly once.
 std::vector<int> row_order(int height);
 
+struct DeepPicture;
+
 // What deciding a row needs, fixed for one picture. Read-only while rows are decided.
 struct PictureJob {
   int32_t width = 0;
@@ -60,6 +62,9 @@ struct PictureJob {
   double center_y = 0.0;
   PixelRule rule;
   const AngleTable* angles = nullptr;  // prepared for rule.angle
+  // A picture of the deep engine: its view, reference orbit and rule; the
+  // fields above but width, the centre pixel and angles are then unused.
+  const DeepPicture* deep = nullptr;
 };
 
 // The decisions for one row.
@@ -69,6 +74,7 @@ struct RowDecisions {
 };
 
 // The job of the session's current picture. Prepares the angle table first.
+// A deep picture (s.deep_picture.active) is decided by the deep engine.
 PictureJob make_picture_job(Session& s);
 
 // Imaginary part of row r and real part of column c.
@@ -85,7 +91,9 @@ void decide_row(const PictureJob& job, int r, RowDecisions& out);
 void paint_and_write_row(Session& s, int r, const RowDecisions& decisions);
 
 // Computes the picture in the open picture window: palette, diagonals,
-// resets, zoom-box defaults, mouse, all rows. Sets loop.picture_complete when
+// resets, zoom-box defaults, mouse, for a deep picture its reference orbit
+// (which a stop, a new case or the left button also end), all rows. Sets
+// loop.picture_complete when
 // the last row is done, and then writes the timing line (which closes the
 // run log). Leaves after the row in progress when a stop, a new case or the
 // left button is requested. Throws FileError when a row cannot be written.

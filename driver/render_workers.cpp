@@ -12,6 +12,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "driver/deep_picture.hpp"
 #include "driver/render.hpp"
 #include "engine/fpu.hpp"
 #include "engine/pixel.hpp"
@@ -30,6 +31,7 @@ namespace {
 // A row of the picture, in the render loop's order.
 struct Slot {
   double y = 0.0;  // imaginary part of the row
+  int row = 0;     // the row's number (a deep picture's offsets are by row)
   int source = 0;  // the slot whose decisions this row takes: itself, or its mirror
 };
 
@@ -95,9 +97,15 @@ void RenderWorkers::State::decide_units() {
     if (u >= units.size()) return;
     const Unit& unit = units[u];
     const int n = unit.end - unit.begin;
-    if (!decide_pixels(&column_re[static_cast<std::size_t>(unit.begin)], slots[static_cast<std::size_t>(unit.slot)].y,
-                       n, job.rule, *job.angles, out, &cancel))
-      return;
+    const Slot& slot = slots[static_cast<std::size_t>(unit.slot)];
+    const bool complete =
+        job.deep != nullptr
+            ? decide_deep_pixels(job.deep->orbit, &job.deep->view.dc_re[static_cast<std::size_t>(unit.begin)],
+                                 job.deep->view.dc_im[static_cast<std::size_t>(slot.row)], n, job.deep->rule,
+                                 *job.angles, out, &cancel)
+            : decide_pixels(&column_re[static_cast<std::size_t>(unit.begin)], slot.y, n, job.rule, *job.angles, out,
+                            &cancel);
+    if (!complete) return;
     RowDecisions& row = rows[static_cast<std::size_t>(unit.slot)];
     for (int i = 0; i < n; ++i) {
       row.index[static_cast<std::size_t>(unit.begin + i)] = out[i].index;
@@ -157,14 +165,16 @@ void RenderWorkers::start(const PictureJob& job, const std::vector<int>& order, 
   const std::lock_guard lock(st.m);
   st.job = job;
   st.column_re.resize(static_cast<std::size_t>(job.width));
-  for (int c = 0; c < job.width; ++c) st.column_re[static_cast<std::size_t>(c)] = column_real(job, c);
+  if (job.deep == nullptr)
+    for (int c = 0; c < job.width; ++c) st.column_re[static_cast<std::size_t>(c)] = column_real(job, c);
 
   // Every row keeps the real parts of the columns, so a row whose imaginary
   // part is the exact negative of an earlier one's mirrors it. Escape and
   // Integer (with or without Border) depend only on the count, the squared
   // modulus and the distance estimate, which are the same for the conjugate
-  // orbit; Azimuthal depends on the angle, which is not.
-  const bool mirrors = job.rule.angle <= 0;
+  // orbit; Azimuthal depends on the angle, which is not. A deep picture's
+  // rows are offsets from a centre off the axis: none mirrors another.
+  const bool mirrors = job.rule.angle <= 0 && job.deep == nullptr;
   const std::size_t n = order.size();
   st.slots.assign(n, Slot{});
   st.units.clear();
@@ -175,7 +185,8 @@ void RenderWorkers::start(const PictureJob& job, const std::vector<int>& order, 
   const int units_per_row = (job.width + unit_pixels - 1) / unit_pixels;
   for (std::size_t i = 0; i < n; ++i) {
     Slot& slot = st.slots[i];
-    slot.y = row_imaginary(job, order[i]);
+    slot.row = order[i];
+    slot.y = job.deep != nullptr ? 0.0 : row_imaginary(job, order[i]);
     slot.source = static_cast<int>(i);
     const auto mirror = mirrors ? first_with.find(bits(-slot.y)) : first_with.end();
     if (mirror != first_with.end()) {

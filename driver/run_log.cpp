@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "driver/deep_zoom.hpp"
 #include "driver/format.hpp"
 #include "driver/picture_file.hpp"
 
@@ -118,18 +119,30 @@ std::string case_lines(const std::string& picture_name, const CaseParameters& pa
   text += fixed_layout(params.center_y, 17, 13);
   text += line_end;
 
+  // A deep picture's magnification and limit may be wider than the
+  // standard fields: more exponent digits, more digits of the limit.
+  const bool deep = runs_deep_engine(params);
   text += " Magnification ";
-  text += general_layout(params.magnification, 14, 5, GeneralStyle::run_log);
+  text += deep ? general_layout(decimal_digits(params.deep.magnification), 14, 5, GeneralStyle::run_log)
+               : general_layout(params.magnification, 14, 5, GeneralStyle::run_log);
   text += ",   Maximum Iterations per point";
-  text += integer_layout(view.iteration_limit, 6);
+  text += deep ? integer_layout_widened(view.iteration_limit, 6) : integer_layout(view.iteration_limit, 6);
   text += line_end;
+
+  if (deep) {
+    // Everything needed to compute the picture again.
+    text += " Deep view: center x = " + params.deep.center_x + ", center y = " + params.deep.center_y +
+            ", magnification = " + params.deep.magnification +
+            ", iterations = " + std::to_string(view.iteration_limit);
+    text += line_end;
+  }
   return text;
 }
 
 std::string timing_lines(int64_t iteration_total, int32_t hours, int32_t minutes, float seconds) {
   std::string text;
   text += " Total iterations =";
-  text += integer_layout(iteration_total, 11);
+  text += integer_layout_widened(iteration_total, 11);
   text += ",   Execution time";
   text += integer_layout(hours, 4);
   text += ":";
@@ -165,7 +178,9 @@ std::string picture_window_title(const CaseParameters& params) {
   title += ",";
   title += fixed_layout(params.center_y, 15, 12);
   title += "), x";
-  title += general_layout(params.magnification, 11, 3, GeneralStyle::title);
+  title += runs_deep_engine(params)
+               ? general_layout(decimal_digits(params.deep.magnification), 11, 3, GeneralStyle::title)
+               : general_layout(params.magnification, 11, 3, GeneralStyle::title);
   if (title.size() > title_buffer_length) title.resize(title_buffer_length);
   return std::string(trimmed(title));
 }

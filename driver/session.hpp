@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "driver/case_rules.hpp"
+#include "driver/deep_picture.hpp"
 #include "driver/picture_file.hpp"
 #include "driver/records.hpp"
 #include "driver/render_workers.hpp"
@@ -37,7 +38,8 @@ struct Session {
   int64_t iteration_total = 0;  // iterations spent on the current picture
   bool palette_rotated = false;
   int32_t threads = 0;          // pixel workers; 0: one per hardware thread
-  RenderWorkers workers;        // started with the first picture, ended with the session
+  DeepPicture deep_picture;     // the current picture, when the deep engine computes it
+  RenderWorkers workers;        // started with the first picture, ended with the session (before deep_picture)
 
   // Registered on the picture window for the left button while a picture is
   // computed; nothing is registered when empty.

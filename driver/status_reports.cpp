@@ -1,5 +1,6 @@
 #include "driver/status_reports.hpp"
 
+#include "driver/deep_zoom.hpp"
 #include "driver/render.hpp"
 #include "platform/runtime.hpp"
 
@@ -12,6 +13,7 @@ void report_picture_started(Session& s, int32_t rows_total) {
   r.picture.width = s.params.width;
   r.picture.height = s.params.height;
   r.picture.rows_total = rows_total;
+  if (s.deep_picture.active) r.picture.depth = depth_text(s.params.deep.magnification);
   r.picture.started = StatusClock::now();
   r.picture.updated = r.picture.started;
   gw_report_status(r);

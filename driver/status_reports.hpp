@@ -12,7 +12,8 @@ namespace zeno {
 
 struct ElapsedTime;
 
-// A picture of width x height begins: no rows yet.
+// A picture of width x height begins: no rows yet (a deep picture's
+// reference orbit is still to come). A deep picture tells its depth.
 void report_picture_started(Session& s, int32_t rows_total);
 // One more row is done; the iterations so far are the session's total.
 void report_row_done(Session& s, int32_t rows_done);

@@ -283,9 +283,6 @@ class ViewReader {
 
 }  // namespace
 
-std::string shortest_text(double value) { return shortest(value); }
-std::string shortest_text(float value) { return shortest(value); }
-
 std::string write_view(const CaseParameters& p, std::string_view picture_name) {
   std::string text = std::string(view_signature) + " " + std::to_string(view_version) + "\n";
   put(text, "size", size_text(p.width, p.height));

@@ -37,6 +37,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/deep_zoom.hpp"  // shortest_text
 #include "driver/records.hpp"
 
 namespace zeno {
@@ -84,10 +85,5 @@ void apply_view(const CaseParameters& view, CaseParameters& params);
 
 // Whether `a` and `b` are the same view: they give the same picture.
 bool same_view(const CaseParameters& a, const CaseParameters& b);
-
-// The shortest decimal text that the number reader reads back as `value`
-// ("-0.7454298994", "1e-05", "250").
-std::string shortest_text(double value);
-std::string shortest_text(float value);
 
 }  // namespace zeno

@@ -65,9 +65,16 @@ void fill_parameter_dialog(Dialog& parameter_dialog, const CaseParameters& param
   dlg_set(parameter_dialog, ctl::angle, angle_box_text(params.angle));
   dlg_set(parameter_dialog, ctl::border_width, width_box_text(params.border_width));
 
-  dlg_set(parameter_dialog, ctl::center_x, general_real_form(params.center_x));
-  dlg_set(parameter_dialog, ctl::center_y, general_real_form(params.center_y));
-  dlg_set(parameter_dialog, ctl::magnification, general_real_form(params.magnification));
+  if (params.deep.enabled) {
+    // Deep zoom: the view's texts with every digit they have.
+    dlg_set(parameter_dialog, ctl::center_x, params.deep.center_x);
+    dlg_set(parameter_dialog, ctl::center_y, params.deep.center_y);
+    dlg_set(parameter_dialog, ctl::magnification, params.deep.magnification);
+  } else {
+    dlg_set(parameter_dialog, ctl::center_x, general_real_form(params.center_x));
+    dlg_set(parameter_dialog, ctl::center_y, general_real_form(params.center_y));
+    dlg_set(parameter_dialog, ctl::magnification, general_real_form(params.magnification));
+  }
 
   dialog_status = blank_padded("OK", dialog_status_length);
 }

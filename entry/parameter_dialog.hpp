@@ -28,7 +28,8 @@ using DialogLoader = bool (*)(Dialog& dialog, int template_id);
 
 // Creates `parameter_dialog` afresh and fills it from the case: size,
 // colours, algorithm and Border, angle, border width, centre and
-// magnification; the directory box shows the process's current directory.
+// magnification (with deep zoom on, the view's decimal texts as they are);
+// the directory box shows the process's current directory.
 // `prior_picture_field` is all blanks (first showing, or the last picture was
 // not kept open), the re-check marker (validation asked for a re-check) or
 // the name of the picture file waiting for the keep decision; see

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "driver/case_rules.hpp"
+#include "driver/deep_zoom.hpp"
 #include "driver/format.hpp"
 #include "driver/session.hpp"
 #include "platform/runtime.hpp"
@@ -96,6 +97,47 @@ std::string read_box(const Dialog& dialog, int id, T& field, CaseLoopState& loop
   return entered;
 }
 
+// How much of a view box is read while deep zoom is on: far more than any
+// depth needs (10^4900 takes about 4930 digits).
+constexpr std::size_t deep_text_read_length = std::size_t{1} << 16;
+
+// "X Center lies between -2 and 0.75" with deep zoom on.
+std::string deep_bounds_note(DeepText which) {
+  const char* const name = which == DeepText::center_x   ? "X Center"
+                           : which == DeepText::center_y ? "Y Center"
+                                                         : "With Deep Zoom the magnification";
+  return std::string(name) + " lies between " + deep_bound_text(which, false) + " and " +
+         deep_bound_text(which, true);
+}
+
+// With deep zoom on, a view box is read as a decimal text with every digit:
+// without the blanks around it; a text that is no decimal number (or fills
+// the whole length read) leaves the field's text as it was and asks for a
+// re-check; a text beyond its bounds becomes the bound's text, likewise.
+// Either way the box is marked with what happened.
+void read_deep_box(const Dialog& dialog, int id, DeepText which, std::string& field, CaseLoopState& loop) {
+  std::string text;
+  dlg_get(dialog, id, text, deep_text_read_length);
+  const bool cut = !text.empty() && text.back() != ' ';
+  const std::size_t first = text.find_first_not_of(" \t");
+  const std::size_t last = text.find_last_not_of(" \t");
+  text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+  if (cut || !is_decimal_text(text)) {
+    loop.recheck = true;
+    note(loop, id,
+         (text.empty() ? std::string("The box was empty")
+                       : quoted(cut ? text.substr(0, 40) + "\u2026" : text) + " is not a number") +
+             ": the value it held before is back.");
+    return;
+  }
+  const std::string entered = text;
+  if (clamp_deep_text(which, text)) {
+    loop.recheck = true;
+    note(loop, id, deep_bounds_note(which) + ": " + quoted(entered) + " was changed to " + text + ".");
+  }
+  field = text;
+}
+
 // How a bound is written in its box, and what the box is called in a note.
 template <typename T>
 struct BoxBounds {
@@ -178,27 +220,36 @@ void validate_parameters(const Dialog& parameter_dialog, CaseParameters& params,
   // 5. The magnification at which pixels reach the resolution of a double.
   set_magnification_ceiling(params);
 
-  // 6. The view, all three read before any is checked.
-  const std::string x = read_box(parameter_dialog, ctl::center_x, params.center_x, loop);
-  const std::string y = read_box(parameter_dialog, ctl::center_y, params.center_y, loop);
-  const std::string m = read_box(parameter_dialog, ctl::magnification, params.magnification, loop);
+  if (params.deep.enabled) {
+    // 6 and 7 with deep zoom on: the view as texts, magnifications up to
+    // 10^4900; the fields follow the texts.
+    read_deep_box(parameter_dialog, ctl::center_x, DeepText::center_x, params.deep.center_x, loop);
+    read_deep_box(parameter_dialog, ctl::center_y, DeepText::center_y, params.deep.center_y, loop);
+    read_deep_box(parameter_dialog, ctl::magnification, DeepText::magnification, params.deep.magnification, loop);
+    round_texts_into_fields(params);
+  } else {
+    // 6. The view, all three read before any is checked.
+    const std::string x = read_box(parameter_dialog, ctl::center_x, params.center_x, loop);
+    const std::string y = read_box(parameter_dialog, ctl::center_y, params.center_y, loop);
+    const std::string m = read_box(parameter_dialog, ctl::magnification, params.magnification, loop);
 
-  // 7. Bounds, inclusive.
-  const auto lies_between = [](const char* name, const auto& b) {
-    return std::string(name) + " lies between " + plain_number(b.low) + " and " + plain_number(b.high);
-  };
-  keep_within(BoxBounds<double>{center_x_bounds, double_form, lies_between("X Center", center_x_bounds)},
-              ctl::center_x, x, params.center_x, loop);
-  keep_within(BoxBounds<double>{center_y_bounds, double_form, lies_between("Y Center", center_y_bounds)},
-              ctl::center_y, y, params.center_y, loop);
-  const Bounds<float> magnifications = magnification_bounds(params);
-  const std::string magnification_what =
-      params.magnification < magnifications.low
-          ? "The magnification is at least " + plain_number(magnifications.low)
-          : "At " + std::to_string(params.width) + " pixels across the magnification goes up to " +
-                float_form(magnifications.high) + ", where neighbouring pixels are the smallest step apart";
-  keep_within(BoxBounds<float>{magnifications, float_form, magnification_what}, ctl::magnification, m,
-              params.magnification, loop);
+    // 7. Bounds, inclusive.
+    const auto lies_between = [](const char* name, const auto& b) {
+      return std::string(name) + " lies between " + plain_number(b.low) + " and " + plain_number(b.high);
+    };
+    keep_within(BoxBounds<double>{center_x_bounds, double_form, lies_between("X Center", center_x_bounds)},
+                ctl::center_x, x, params.center_x, loop);
+    keep_within(BoxBounds<double>{center_y_bounds, double_form, lies_between("Y Center", center_y_bounds)},
+                ctl::center_y, y, params.center_y, loop);
+    const Bounds<float> magnifications = magnification_bounds(params);
+    const std::string magnification_what =
+        params.magnification < magnifications.low
+            ? "The magnification is at least " + plain_number(magnifications.low)
+            : "At " + std::to_string(params.width) + " pixels across the magnification goes up to " +
+                  float_form(magnifications.high) + ", where neighbouring pixels are the smallest step apart";
+    keep_within(BoxBounds<float>{magnifications, float_form, magnification_what}, ctl::magnification, m,
+                params.magnification, loop);
+  }
 
   // 8. Border: the width box counts only when Border is checked.
   params.border_enabled = box_state(parameter_dialog, ctl::border, DlgSelector::main) != 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "driver/deep_zoom.hpp"
 #include "driver/status_reports.hpp"
 
 namespace zeno {
@@ -111,11 +112,32 @@ void apply_next_view(CaseParameters& params, const ViewSetup& view, const ZoomBo
                                             static_cast<long double>(params.magnification));
 }
 
+void choose_next_view(CaseParameters& params, const ViewSetup& view, const ZoomBox& box, bool deep_picture,
+                      bool deep_zoom) {
+  if (deep_zoom && !params.deep.enabled) take_texts_from_fields(params);
+  params.deep.enabled = params.deep.enabled || deep_zoom;
+  if (deep_picture) {
+    next_view_in_mpfr(params, view, true, box.center_x, box.center_y);
+    return;
+  }
+  CaseParameters next = params;
+  apply_next_view(next, view, box);
+  if (!deep_zoom || next.magnification <= params.max_magnification) {
+    params.center_x = next.center_x;
+    params.center_y = next.center_y;
+    params.magnification = next.magnification;
+    if (deep_zoom) take_texts_from_fields(params);
+    return;
+  }
+  next_view_in_mpfr(params, view, false, box.center_x, box.center_y);
+}
+
 StatusReport zoom_box_report(const Session& session, const ZoomBox& box) {
   const ViewSetup& view = session.view;
   const int32_t width = session.params.width;
+  // The next view as accepting the box would choose it.
   CaseParameters next = session.params;
-  apply_next_view(next, view, box);
+  choose_next_view(next, view, box, session.deep_picture.active, session.interaction.deep_zoom.load());
 
   StatusReport r = session.status;
   r.phase = StatusPhase::zoom_box;
@@ -131,6 +153,7 @@ StatusReport zoom_box_report(const Session& session, const ZoomBox& box) {
   b.next_center_x = next.center_x;
   b.next_center_y = next.center_y;
   b.next_magnification = next.magnification;
+  if (next.deep.enabled && runs_deep_engine(next)) b.next_depth = depth_text(next.deep.magnification);
   b.factor = view.zoom_box_width > 0 ? static_cast<double>(width) / view.zoom_box_width : 1.0;
   b.next_pixel_spacing = view.pixel_spacing / b.factor;
   return r;
@@ -206,7 +229,10 @@ void zoom_box(Session& session) {
   gw_set_color(params.last_color_index);
   gw_set_write_mode(write_xor);
 
+  // With deep zoom on the ceiling does not limit the box.
+  const int32_t standard_min_width = view.min_zoom_box_width;
   while (!state.new_case_requested.load()) {
+    view.min_zoom_box_width = state.deep_zoom.load() ? 2 : standard_min_width;
     view.zoom_box_width = std::max(view.zoom_box_width, view.min_zoom_box_width);
     place_box(box, view.zoom_box_width, view.aspect_ratio, params.width, params.height);
     gw_rectangle(rectangle_outline, box.left, box.top, box.right, box.bottom);
@@ -222,7 +248,7 @@ void zoom_box(Session& session) {
   state.left_button_down.store(false);
   state.right_button_down.store(false);
 
-  apply_next_view(session.params, view, box);
+  choose_next_view(session.params, view, box, session.deep_picture.active, state.deep_zoom.load());
 }
 
 }  // namespace zeno

@@ -65,17 +65,32 @@ void place_box(ZoomBox& box, int32_t zoom_box_width, float aspect_ratio, int32_t
 // magnification scaled by width / zoom_box_width, in extended precision.
 void apply_next_view(CaseParameters& params, const ViewSetup& view, const ZoomBox& box);
 
+// The next view with deep zoom: `deep_picture` tells whether the current
+// picture came from the deep engine, `deep_zoom` whether deep zoom is on now.
+//   - Deep zoom off, standard picture: apply_next_view, as without deep zoom.
+//   - Standard picture, deep zoom on, and the next magnification (as
+//     apply_next_view computes it) at most the ceiling: the same view, its
+//     texts taken from the fields; the next picture is the standard one it
+//     would be without deep zoom.
+//   - Otherwise (past the ceiling, or from a deep picture): the next view in
+//     MPFR (next_view_in_mpfr); with deep zoom off, validation then brings a
+//     deep value back to the ceiling.
+// Switching deep zoom on takes the texts from the fields first.
+void choose_next_view(CaseParameters& params, const ViewSetup& view, const ZoomBox& box, bool deep_picture,
+                      bool deep_zoom);
+
 // What the window is told about the box as drawn: its corners, the view it
 // asks for and the factor by which that view zooms.
 StatusReport zoom_box_report(const Session& session, const ZoomBox& box);
 
 // The zoom box of one case; returns when "&New Case or Exit" is chosen, after
-// setting the next centre_x, centre_y and magnification. The box is drawn
-// anew only when it moves: with no button held the wait polls every 20 ms,
-// with a button held every few milliseconds, so that the box follows the
-// pointer without keeping a processor busy. A press shorter than one poll
-// still places or sizes the box. Every drawing of the box is reported to
-// the window (zoom_box_report), and its end too.
+// setting the next centre_x, centre_y and magnification (choose_next_view;
+// with deep zoom on the smallest box is 2 pixels wide at every depth). The
+// box is drawn anew only when it moves: with no button held the wait polls
+// every 20 ms, with a button held every few milliseconds, so that the box
+// follows the pointer without keeping a processor busy. A press shorter than
+// one poll still places or sizes the box. Every drawing of the box is
+// reported to the window (zoom_box_report), and its end too.
 void zoom_box(Session& session);
 
 }  // namespace zeno

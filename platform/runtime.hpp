@@ -135,6 +135,15 @@ class Runtime {
   // throwing ProgramShutdown.
   virtual void sleep_ms(int milliseconds) = 0;
 
+  // --- a question asked by a menu routine, on the user-interface thread ---
+  // Asks the user for a whole number from `minimum` to `maximum`, offering
+  // `value`. True, with the answer in `value`, when the user gave one; false
+  // when the user declined, or where the runtime cannot ask (it then leaves
+  // `value` alone).
+  virtual bool ask_integer(std::string_view /*title*/, std::string_view /*prompt*/, int32_t /*minimum*/,
+                           int32_t /*maximum*/, int32_t& /*value*/) {
+    return false;
+  }
   // --- how a window presents the program's work; nothing drawn changes ---
   // The picture in `unit` is width x height pixels from (0, 0): a runtime
   // may show only that part of the window and hear the mouse only there.
@@ -181,6 +190,10 @@ inline void gw_set_color_rgb(uint32_t rgb) { runtime().set_color_rgb(rgb); }
 inline void gw_out_text(std::string_view utf8) { runtime().out_text(utf8); }
 inline void gw_wait_key() { runtime().wait_key(); }
 inline void gw_sleep(int milliseconds) { runtime().sleep_ms(milliseconds); }
+inline bool gw_ask_integer(std::string_view title, std::string_view prompt, int32_t minimum, int32_t maximum,
+                           int32_t& value) {
+  return runtime().ask_integer(title, prompt, minimum, maximum, value);
+}
 inline void gw_set_picture_extent(int unit, int width, int height) {
   runtime().set_picture_extent(unit, width, height);
 }

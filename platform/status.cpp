@@ -31,6 +31,7 @@ std::string computing_text(const PictureProgress& p, StatusClock::time_point now
   const int32_t total = std::max(p.rows_total, 1);
   const int percent = static_cast<int>(100LL * p.rows_done / total);
   std::string text = format("Computing: %d of %d rows (%d %%)", p.rows_done, p.rows_total, percent);
+  if (!p.depth.empty()) text += separator + "deep, magnification " + p.depth;
   text += separator + clock_time(std::max(seconds_between(p.started, now), 0.0)) + " elapsed";
   const double busy = seconds_between(p.started, p.updated);
   if (p.rows_done > 0 && p.rows_done < p.rows_total && busy > 0.0) {
@@ -45,7 +46,8 @@ std::string computing_text(const PictureProgress& p, StatusClock::time_point now
 }
 
 std::string complete_text(const PictureProgress& p) {
-  return "Done: " + grouped(p.iterations) + " iterations in " + run_time(p) + separator +
+  const std::string depth = p.depth.empty() ? "" : separator + "deep, magnification " + p.depth;
+  return "Done: " + grouped(p.iterations) + " iterations in " + run_time(p) + depth + separator +
          "click the picture or choose State \u25b8 Stop/Zoom Picture for the zoom box";
 }
 
@@ -56,9 +58,16 @@ int centre_decimals(double pixel_spacing) {
 }
 
 std::string zoom_box_text(const ZoomBoxReport& b) {
-  const int decimals = centre_decimals(b.next_pixel_spacing);
-  std::string text = format("Zoom box at (%.*f, %.*f)", decimals, b.next_center_x, decimals, b.next_center_y);
-  text += separator + format("next magnification %.7g", static_cast<double>(b.next_magnification));
+  std::string text;
+  if (!b.next_depth.empty()) {
+    // Beyond the ceiling the centre needs more digits than a status bar
+    // holds: the dialog shows it whole.
+    text = "Deep zoom box" + separator + "next magnification " + b.next_depth;
+  } else {
+    const int decimals = centre_decimals(b.next_pixel_spacing);
+    text = format("Zoom box at (%.*f, %.*f)", decimals, b.next_center_x, decimals, b.next_center_y);
+    text += separator + format("next magnification %.7g", static_cast<double>(b.next_magnification));
+  }
   if (b.factor >= 1.0)
     text += format(" (\u00d7%.2f)", b.factor);
   else if (b.factor > 0.0)

@@ -9,7 +9,7 @@
 // and a runtime without a status bar ignores them. Reports never change what
 // is drawn into a window.
 //
-// To show more (the depth of a view, say), add a field to StatusReport, fill
+// To show more, add a field to StatusReport, fill
 // it where the report is made (driver/status_reports.cpp) and write it in
 // status_text().
 
@@ -34,6 +34,9 @@ struct PictureProgress {
   int32_t height = 0;
   int32_t rows_done = 0;
   int32_t rows_total = 0;
+  // A deep picture's magnification ("9.895605 \u00d7 10^51"); empty for a
+  // standard one.
+  std::string depth;
   int64_t iterations = 0;           // so far; when complete, the total
   StatusClock::time_point started;  // when the picture began
   StatusClock::time_point updated;  // when the last row was done
@@ -57,6 +60,10 @@ struct ZoomBoxReport {
   double next_center_y = 0.0;
   double next_pixel_spacing = 0.0;
   float next_magnification = 0.0f;
+  // With deep zoom on and the next view beyond the ceiling, its
+  // magnification as `depth` says it (next_magnification is then only the
+  // text rounded to binary32, up to its largest finite value); else empty.
+  std::string next_depth;
   // Picture width / box width: above 1 the next view zooms in, below 1 out.
   double factor = 1.0;
 

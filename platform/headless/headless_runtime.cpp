@@ -155,8 +155,16 @@ void HeadlessRuntime::add_menu_item(int menu, int item, MenuFlags flags, std::st
                                     MenuRoutine routine) {
   std::lock_guard lock(mutex_);
   auto& items = menus_[menu];
-  // Every menu starts with the runtime's own first item (State: Pause).
-  if (items.empty()) items.push_back({menu == 4 ? "Pause" : "", menu_unchecked, {}});
+  // Every menu starts with the runtime's own items: State with Pause, View
+  // with Fit to Window and Actual Size, the others with one item.
+  if (items.empty()) {
+    if (menu == 3) {
+      items.push_back({"&Fit to Window", menu_unchecked, {}});
+      items.push_back({"&Actual Size", menu_checked, {}});
+    } else {
+      items.push_back({menu == 4 ? "Pause" : "", menu_unchecked, {}});
+    }
+  }
   const auto position = static_cast<std::size_t>(std::clamp<int>(item - 1, 0, static_cast<int>(items.size())));
   items.insert(items.begin() + static_cast<std::ptrdiff_t>(position), MenuItem{std::string(text), flags, std::move(routine)});
 }
@@ -165,6 +173,25 @@ void HeadlessRuntime::modify_menu_flags(int menu, int item, MenuFlags flags) {
   std::lock_guard lock(mutex_);
   auto& items = menus_[menu];
   if (item >= 1 && item <= static_cast<int>(items.size())) items[static_cast<std::size_t>(item - 1)].flags = flags;
+}
+
+bool HeadlessRuntime::ask_integer(std::string_view title, std::string_view /*prompt*/, int32_t minimum,
+                                  int32_t maximum, int32_t& value) {
+  std::function<bool(int32_t&)> hook;
+  {
+    std::lock_guard lock(mutex_);
+    record("ask_integer " + std::string(title));
+    hook = ask_hook_;
+  }
+  int32_t answer = value;
+  if (!hook || !hook(answer) || answer < minimum || answer > maximum) return false;
+  value = answer;
+  return true;
+}
+
+void HeadlessRuntime::on_ask_integer(std::function<bool(int32_t& value)> answer) {
+  std::lock_guard lock(mutex_);
+  ask_hook_ = std::move(answer);
 }
 
 void HeadlessRuntime::write_line(std::string_view line) {

@@ -66,6 +66,8 @@ class HeadlessRuntime : public Runtime {
   void wait_key() override;
   int run_modal(Dialog& dialog) override;
   void sleep_ms(int milliseconds) override;
+  bool ask_integer(std::string_view title, std::string_view prompt, int32_t minimum, int32_t maximum,
+                   int32_t& value) override;
   void set_picture_extent(int unit, int width, int height) override;
   void report_status(const StatusReport& report) override;
 
@@ -95,6 +97,10 @@ class HeadlessRuntime : public Runtime {
   // Called on every sleep_ms with the count of sleeps so far; lets a test act
   // "while the program waits". Without a hook the runtime really sleeps.
   void on_sleep(std::function<void(int sleeps)> hook);
+  // Answers gw_ask_integer: gets the number offered (the bounds are checked
+  // by the runtime: an answer outside them counts as declined) and returns
+  // whether it gave one. Without a hook every question is declined.
+  void on_ask_integer(std::function<bool(int32_t& value)> answer);
   // Called on gw_wait_key; without a hook the key comes at once.
   void on_wait_key(std::function<void()> hook);
   // Delivers a mouse event to the routine registered for (unit, event), if any.
@@ -126,6 +132,7 @@ class HeadlessRuntime : public Runtime {
   std::deque<std::function<int(Dialog&)>> dialog_answers_;
   std::function<void(int)> sleep_hook_;
   std::function<void()> key_hook_;
+  std::function<bool(int32_t&)> ask_hook_;
   int sleeps_ = 0;
   std::atomic<bool> shutdown_{false};
 };

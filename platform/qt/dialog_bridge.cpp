@@ -206,6 +206,8 @@ bool DialogBridge::edit_dialog(std::function<void(Dialog&)> edit) {
   return false;
 }
 
+void DialogBridge::edit_next_dialog(std::function<void(Dialog&)> edit) { pending_edit_ = std::move(edit); }
+
 void DialogBridge::close_all() {
   for (const auto& session : std::vector(dialogs_)) close_dialog(session);
 }

@@ -45,6 +45,9 @@ class DialogBridge : public QObject {
   // With no dialog up the edit waits for the next one to open (a later edit
   // replaces it). True when a dialog was up.
   bool edit_dialog(std::function<void(Dialog&)> edit);
+  // User-interface thread: `edit` waits for the next dialog to open, even
+  // when one is up now (a later edit replaces it).
+  void edit_next_dialog(std::function<void(Dialog&)> edit);
 
  private:
   void open_dialog(const std::shared_ptr<DialogSession>& session, const Dialog& model);

@@ -1,6 +1,7 @@
 #include "platform/qt/qt_runtime.hpp"
 
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStatusBar>
@@ -96,6 +97,8 @@ void QtRuntime::set_paused(bool paused) {
 QMainWindow* QtRuntime::frame() const { return frame_; }
 
 bool QtRuntime::edit_dialog(std::function<void(Dialog&)> edit) { return dialogs_->edit_dialog(std::move(edit)); }
+
+void QtRuntime::edit_next_dialog(std::function<void(Dialog&)> edit) { dialogs_->edit_next_dialog(std::move(edit)); }
 
 void QtRuntime::gate() { logic_->gate(); }
 
@@ -296,6 +299,17 @@ void QtRuntime::sleep_ms(int milliseconds) {
   if (logic_->on_ui_thread()) return;
   logic_->wait_for([] { return false; }, std::max(milliseconds, 0));
   gate();
+}
+
+bool QtRuntime::ask_integer(std::string_view title, std::string_view prompt, int32_t minimum, int32_t maximum,
+                            int32_t& value) {
+  if (!logic_->on_ui_thread() || frame_ == nullptr) return false;
+  bool given = false;
+  const int answer = QInputDialog::getInt(frame_, QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
+                                          QString::fromUtf8(prompt.data(), static_cast<qsizetype>(prompt.size())),
+                                          std::clamp(value, minimum, maximum), minimum, maximum, 1, &given);
+  if (given) value = answer;
+  return given;
 }
 
 void QtRuntime::set_picture_extent(int unit, int width, int height) {

@@ -100,6 +100,9 @@ class QtRuntime : public QObject, public Runtime {
   void wait_key() override;
   int run_modal(Dialog& dialog) override;
   void sleep_ms(int milliseconds) override;
+  // A modal number box over the frame; only on the user-interface thread.
+  bool ask_integer(std::string_view title, std::string_view prompt, int32_t minimum, int32_t maximum,
+                   int32_t& value) override;
   void set_picture_extent(int unit, int width, int height) override;
   void report_status(const StatusReport& report) override;
 
@@ -126,6 +129,8 @@ class QtRuntime : public QObject, public Runtime {
   // (DialogBridge::edit_dialog); with none up, the next dialog shows it.
   // True when a dialog was up.
   bool edit_dialog(std::function<void(Dialog&)> edit);
+  // The same for the next dialog to open, even when one is up now.
+  void edit_next_dialog(std::function<void(Dialog&)> edit);
   // The frame with its menus, for adding items of the window's own
   // (FrameWindow::add_item).
   FrameWindow& frame_window() const { return *frame_; }

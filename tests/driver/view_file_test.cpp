@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <ostream>
 #include <set>
 #include <string>
@@ -173,7 +174,7 @@ TEST(ViewText, DeepViewsKeepTheirTextsAndRoundThemForTheLayouts) {
       << text;
   EXPECT_EQ(p.center_x, -0.75);
   EXPECT_EQ(bits(p.center_y), bits(0.0));
-  EXPECT_TRUE(std::isinf(p.magnification));
+  EXPECT_EQ(p.magnification, std::numeric_limits<float>::max());
 }
 
 TEST(ViewText, LooksAsDocumented) {

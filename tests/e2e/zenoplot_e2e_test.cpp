@@ -10,7 +10,8 @@
 // mouse can be put on a known picture pixel) and reads the dialog's number
 // boxes through the clipboard. At the end the picture file and the run log
 // must be what the program promises. Two shorter runs end the program with
-// a signal.
+// a signal. One more zooms with the mouse, two pixels at a time, from the
+// start-up view past 10^50 with View > Deep Zoom on.
 //
 // Every wait is bounded by a generous deadline that only guards against a
 // hang; nothing depends on how fast the machine is.
@@ -779,6 +780,105 @@ TEST_F(ZenoplotOnX, TerminationWhileColoursCycleKeepsTheCompletedPicture) {
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files, QDir::Name), (QStringList{"ZENOPIC0.BMP", "ZENOPLOT.TXT"}));
   EXPECT_EQ(read_file(path("ZENOPIC0.BMP")).size(), 481600);
   EXPECT_EQ(lines_of(read_file(log_path)).size(), 5u);
+}
+
+// Deep zoom with the mouse from the start-up view: View > Deep Zoom during
+// the first picture, then case after case a zoom box two pixels wide at the
+// picture's centre (400 times closer), State > New Case or Exit, OK, until a
+// picture lies beyond 10^50. The centre is the start-up view's, outside the
+// set with a modest count at every depth.
+TEST_F(ZenoplotOnX, DeepZoomWithTheMouseFromTheStartUpViewPast1e50) {
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  QString dlg = dialog(30000);
+  ASSERT_FALSE(dlg.isEmpty()) << "no parameter dialog";
+  const QString log_path = path("ZENOPLOT.TXT");
+  const auto count = [&](const char* start) {
+    int n = 0;
+    for (const std::string& line : lines_of(read_file(log_path))) n += line.rfind(start, 0) == 0;
+    return n;
+  };
+  const auto picture_path = [&] {
+    std::string name;
+    for (const std::string& line : lines_of(read_file(log_path)))
+      if (line.rfind(" Output file is ", 0) == 0) name = line.substr(16, 12);
+    return path(name.c_str());
+  };
+  const auto press_ok = [&](int pictures_before) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      focus(dlg);
+      keys({"Return"});
+      if (wait_until([&] { return count(" Output file is ") > pictures_before; }, 10000, 100)) return true;
+      if (visible_windows("Mandelbrot Set").isEmpty()) break;
+    }
+    return false;
+  };
+  ASSERT_TRUE(press_ok(0)) << "OK did not start a picture";
+
+  const Box default_box{360, 270, 440, 330};
+  std::optional<QPoint> origin;
+  int pictures = 1;
+  for (; pictures <= 25; ++pictures) {
+    SCOPED_TRACE(pictures);
+    ASSERT_TRUE(wait_until([&] { return count(" Total iterations") == pictures; }, 120000, 100))
+        << "the picture did not complete";
+    if (pictures == 1) {
+      const QString f = frame();
+      ASSERT_FALSE(f.isEmpty());
+      focus(f);
+      keys({"alt+v"});
+      QThread::msleep(300);
+      keys({"d"});
+      QThread::msleep(300);
+    }
+    // State > Stop/Zoom Picture: the default box over the picture.
+    std::optional<Picture> picture;
+    ASSERT_TRUE(choose_state_item("s", [&] {
+      picture = read_picture(read_file(picture_path()));
+      if (!picture || picture->width != 800 || picture->height != 600) return false;
+      const QImage screen = grab_screen();
+      if (!origin) origin = locate(screen, *picture, default_box);
+      return origin && shows(screen, *origin, *picture, default_box);
+    })) << "no zoom box";
+    // A click of the right button one column right of the centre: a box 2
+    // pixels wide. The pointer then leaves the picture, so as not to hide it.
+    xdotool({"mousemove", QString::number(origin->x() + 401), QString::number(origin->y() + 300)});
+    xdotool({"mousedown", "3"});
+    QThread::msleep(150);
+    xdotool({"mouseup", "3"});
+    xdotool({"mousemove", QString::number(origin->x() + 400), QString::number(origin->y() + 640)});
+    QString why;
+    const bool sized = wait_until(
+        [&] { return shows(grab_screen(), *origin, *picture, box_at(400, 300, 2, 1), &why); }, 15000, 60);
+    if (!sized) keep_screenshot("deep-box-not-sized");
+    ASSERT_TRUE(sized) << "the right button did not make the box 2 pixels wide: " << why.toStdString();
+    ASSERT_TRUE(choose_state_item("n", [&] { return !visible_windows("Mandelbrot Set").isEmpty(); }))
+        << "New Case or Exit did not bring the dialog back";
+    dlg = dialog(1000);
+    ASSERT_FALSE(dlg.isEmpty());
+    const QString m_text = dialog_box_text(dlg, "alt+m");
+    const qsizetype e = m_text.indexOf('E', 0, Qt::CaseInsensitive);
+    if (e >= 0 && m_text.mid(e + 1).toInt() > 50) break;  // the next view lies beyond 10^50
+    ASSERT_TRUE(press_ok(pictures)) << "OK did not start the next picture";
+  }
+  ASSERT_TRUE(press_ok(pictures)) << "OK did not start the picture beyond 10^50";
+  ASSERT_TRUE(wait_until([&] { return count(" Total iterations") == pictures + 1; }, 120000, 100))
+      << "the picture beyond 10^50 did not complete";
+  keep_screenshot("deep-beyond-1e50");
+
+  // 0.9 * 400^k passes 10^13 at k = 6 and 10^50 at k = 20; every picture
+  // from the ceiling on is a deep one, with the texts in its fourth line.
+  const std::vector<std::string> log = lines_of(read_file(log_path));
+  EXPECT_EQ(pictures, 20);
+  EXPECT_EQ(count(" Total iterations"), 21);
+  EXPECT_EQ(count(" Deep view: "), 15);
+  std::string last;
+  for (const std::string& line : log)
+    if (line.rfind(" Deep view: ", 0) == 0) last = line;
+  // The magnification as the zoom box computed it, 17 digits in exponent
+  // form, about 9.9 x 10^51; the case line writes it as General(14, 5).
+  EXPECT_NE(last.find("magnification = 9.89"), std::string::npos) << last;
+  EXPECT_NE(last.find("E+51, iterations = "), std::string::npos) << last;
+  EXPECT_EQ(log[log.size() - 4].substr(0, 30), " Magnification     .98956E+52,") << log[log.size() - 4];
 }
 
 }  // namespace

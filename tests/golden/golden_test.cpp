@@ -37,11 +37,14 @@ struct GoldenCase {
   std::string name;
   std::vector<std::string> args;  // after "zenoplot-render"
   std::string sha256;             // of ZENOPIC0.BMP, lower-case hex
-  std::vector<std::string> log;   // run-log lines 1 to 3
-  std::string total;              // run-log line 4 before ",   Execution time"
+  std::vector<std::string> log;   // the case's run-log lines: 1 to 3, 1 to 4 for a deep picture
+  std::string total;              // the timing line before ",   Execution time"
 };
 
 void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
+
+// A deep picture's command line starts with --deep.
+bool is_deep(const GoldenCase& c) { return !c.args.empty() && c.args.front() == "--deep"; }
 
 // The text between the first and the last '|' of a "log |...|" line.
 std::string between_bars(const std::string& line) {
@@ -165,12 +168,13 @@ int32_t check_case(const char* program, const GoldenCase& c, const std::vector<s
   EXPECT_EQ(sha256_hex(picture), c.sha256) << "ZENOPIC0.BMP of " << c.name;
 
   const std::vector<std::string> lines = log_lines(read_file(dir.path() / "ZENOPLOT.TXT"));
-  EXPECT_EQ(lines.size(), 5u);
-  for (std::size_t i = 0; i < c.log.size() && i < lines.size(); ++i) EXPECT_EQ(lines[i], c.log[i]) << "line " << i + 1;
-  if (lines.size() == 5) {
-    EXPECT_EQ(lines[3].substr(0, lines[3].find(",   Execution time")), c.total);
-    EXPECT_NE(lines[3].find(",   Execution time"), std::string::npos) << lines[3];
-    EXPECT_EQ(lines[4], "");
+  const std::size_t n = c.log.size();
+  EXPECT_EQ(lines.size(), n + 2);
+  for (std::size_t i = 0; i < n && i < lines.size(); ++i) EXPECT_EQ(lines[i], c.log[i]) << "line " << i + 1;
+  if (lines.size() == n + 2) {
+    EXPECT_EQ(lines[n].substr(0, lines[n].find(",   Execution time")), c.total);
+    EXPECT_NE(lines[n].find(",   Execution time"), std::string::npos) << lines[n];
+    EXPECT_EQ(lines[n + 1], "");
   }
 
   int32_t height = 0;
@@ -184,7 +188,7 @@ TEST(GoldenCases, AreCompleteAndNamedOnce) {
   for (const GoldenCase& c : cases) {
     EXPECT_FALSE(c.args.empty()) << c.name;
     EXPECT_EQ(c.sha256.size(), 64u) << c.name;
-    EXPECT_EQ(c.log.size(), 3u) << c.name;
+    EXPECT_EQ(c.log.size(), is_deep(c) ? 4u : 3u) << c.name;
     EXPECT_EQ(c.total.rfind(" Total iterations =", 0), 0u) << c.name;
     for (const std::string& a : c.args) EXPECT_TRUE(a != "--directory" && a != "--threads") << c.name;
   }
@@ -199,6 +203,27 @@ TEST_P(FastPath, ThreeWorkersWriteTheGoldenPictureAndRunLog) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, FastPath, ::testing::ValuesIn(golden_cases()), test::ParamName());
+
+// Every standard view again with --deep: at or below the ceiling deep zoom
+// leaves the picture and the run log exactly as they are.
+std::vector<GoldenCase> standard_cases_with_deep() {
+  std::vector<GoldenCase> cases;
+  for (GoldenCase c : golden_cases()) {
+    if (is_deep(c)) continue;
+    c.args.insert(c.args.begin(), "--deep");
+    cases.push_back(std::move(c));
+  }
+  return cases;
+}
+
+class DeepFlag : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(DeepFlag, LeavesEveryStandardGoldenPictureAsItIs) {
+  std::string errors;
+  check_case(ZENO_RENDER_EXE, GetParam(), {"--threads", "3"}, &errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, DeepFlag, ::testing::ValuesIn(standard_cases_with_deep()), test::ParamName());
 
 // The plain sequential loop, which made the sums: a change that moves it
 // shows here even when the fast path moves the same way.

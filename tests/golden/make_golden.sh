@@ -37,8 +37,11 @@ while IFS= read -r line; do
       {
         echo "$line"
         echo "sha256 $(sha256sum "$dir/ZENOPIC0.BMP" | cut -d ' ' -f 1)"
-        for i in 0 1 2; do echo "log |${log[$i]}|"; done
-        echo "total |${log[3]%%,   Execution time*}|"
+        # The case's lines (three, four for a deep picture), then the timing
+        # line and the empty line.
+        last=$((${#log[@]} - 3))
+        for i in $(seq 0 "$last"); do echo "log |${log[$i]}|"; done
+        echo "total |${log[$((last + 1))]%%,   Execution time*}|"
       } >>"$out"
       echo "$name: $(sha256sum "$dir/ZENOPIC0.BMP" | cut -c 1-16)..." >&2
       ;;

@@ -51,6 +51,17 @@ StatusReport zoom_box(double factor, float magnification, double spacing) {
   return r;
 }
 
+// The same report for a deep picture, or a zoom box whose next view is one.
+StatusReport deep(StatusReport r, const char* depth) {
+  r.picture.depth = depth;
+  return r;
+}
+
+StatusReport next_deep(StatusReport r, const char* depth) {
+  r.box.next_depth = depth;
+  return r;
+}
+
 struct TextCase {
   const char* name;
   StatusReport report;
@@ -103,6 +114,24 @@ INSTANTIATE_TEST_SUITE_P(
                  "1.407375e+13 (\u00d710.00) \u00b7 State \u25b8 New Case or Exit to compute it"},
         TextCase{"zoom_out", zoom_box(0.4, 0.36f, 8.68e-3), 0,
                  "Zoom box at (-0.7454, 0.1146) \u00b7 next magnification 0.36 (zoom out \u00d72.50) \u00b7 "
+                 "State \u25b8 New Case or Exit to compute it"},
+        // Deep pictures tell their depth; beyond the ceiling the zoom box
+        // tells the next one instead of a centre no status bar could hold.
+        TextCase{"computing_deep", deep(computing(300, 600, 600'000'000, 4000), "9.895605 \u00d7 10^51"), 4200,
+                 "Computing: 300 of 600 rows (50 %) \u00b7 deep, magnification 9.895605 \u00d7 10^51 \u00b7 "
+                 "0:04 elapsed \u00b7 about 0:04 left \u00b7 150 M iterations/s"},
+        TextCase{"computing_deep_reference", deep(computing(0, 480, 0, 0), "1 \u00d7 10^4900"), 2500,
+                 "Computing: 0 of 480 rows (0 %) \u00b7 deep, magnification 1 \u00d7 10^4900 \u00b7 "
+                 "0:03 elapsed"},
+        TextCase{"complete_deep", deep(complete(6'701'231, 0, 0, 0.27f), "1 \u00d7 10^4900"), 0,
+                 "Done: 6,701,231 iterations in 0.27 s \u00b7 deep, magnification 1 \u00d7 10^4900 \u00b7 "
+                 "click the picture or choose State \u25b8 Stop/Zoom Picture for the zoom box"},
+        TextCase{"zoom_in_beyond_the_ceiling",
+                 next_deep(zoom_box(400.0, std::numeric_limits<float>::max(), 0.0), "3.958242 \u00d7 10^54"), 0,
+                 "Deep zoom box \u00b7 next magnification 3.958242 \u00d7 10^54 (\u00d7400.00) \u00b7 State "
+                 "\u25b8 New Case or Exit to compute it"},
+        TextCase{"zoom_out_deep", next_deep(zoom_box(0.4, 4e20f, 0.0), "4 \u00d7 10^40"), 0,
+                 "Deep zoom box \u00b7 next magnification 4 \u00d7 10^40 (zoom out \u00d72.50) \u00b7 "
                  "State \u25b8 New Case or Exit to compute it"}),
     test::ParamName());
 

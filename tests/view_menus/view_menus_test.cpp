@@ -24,11 +24,13 @@
 #include "app/view_menus.hpp"
 #include "driver/case.hpp"
 #include "driver/case_rules.hpp"
+#include "driver/deep_zoom.hpp"
 #include "driver/format.hpp"
 #include "driver/view_file.hpp"
 #include "entry/parameter_dialog.hpp"
 #include "entry/validate.hpp"
 #include "entry/view_in_dialog.hpp"
+#include "interaction/deep_menu.hpp"
 #include "platform/null_runtime.hpp"
 #include "platform/qt/dialog_view.hpp"
 #include "platform/qt/frame_window.hpp"
@@ -110,7 +112,12 @@ class ViewMenusTest : public ::testing::Test {
         },
         {});
     DialogView* view = nullptr;
-    eventually([&] { return (view = rt->frame()->findChild<DialogView*>()) != nullptr && view->isVisible(); });
+    // The one on the screen (a closed one may not be deleted yet).
+    eventually([&] {
+      for (DialogView* d : rt->frame()->findChildren<DialogView*>())
+        if (d->isVisible()) view = d;
+      return view != nullptr;
+    });
     return view;
   }
   QString box(DialogView* view, int id) const { return static_cast<QLineEdit*>(view->control(id))->text(); }
@@ -232,6 +239,105 @@ TEST_F(ViewMenusTest, OpenViewAndPasteViewTakeFilesAndTextsAndRefuseOthersWithAM
   ASSERT_TRUE(ok(view));
   EXPECT_FALSE(recheck);
   EXPECT_EQ(write_view(entered), write_view(D));
+}
+
+// A deep view turns Deep Zoom on (with its iteration limit) and reaches the
+// case with every digit, whether it waits for the next dialog or goes into
+// one filled with Deep Zoom off, whose OK then asks for a re-check that
+// shows it again.
+class DeepViewMenusTest : public ViewMenusTest {
+ protected:
+  void SetUp() override {
+    ViewMenusTest::SetUp();
+    install_deep_zoom_menu(s);
+    const QString text = QString::fromUtf8(deep_zoom_text.data(), static_cast<qsizetype>(deep_zoom_text.size()));
+    ASSERT_TRUE(eventually([&] {
+      for (QAction* a : rt->frame_window().menu(FrameMenu::view)->actions())
+        if (a->text() == text) deep_zoom = a;
+      return deep_zoom != nullptr;
+    }));
+    deep = A;
+    set_deep_view(deep, "-0.7500000000000000000000000000000000001", "0.1000000000000000000000000000000000003",
+                  "2.5e30", 50000);
+    test::write_text(dir / "deep.zeno", write_view(deep));
+    s.params = A;
+    s.interaction.deep_iteration_limit.store(0);
+  }
+
+  QString deep_file() const { return QString::fromStdString((dir / "deep.zeno").string()); }
+
+  void expect_deep_zoom_on() {
+    EXPECT_TRUE(s.interaction.deep_zoom.load());
+    EXPECT_EQ(s.interaction.deep_iteration_limit.load(), 50000);
+    EXPECT_TRUE(eventually([&] { return deep_zoom->isChecked(); }));
+  }
+
+  void expect_deep_view(const CaseParameters& got) {
+    EXPECT_TRUE(got.deep.enabled);
+    EXPECT_EQ(got.deep.center_x, deep.deep.center_x);
+    EXPECT_EQ(got.deep.center_y, deep.deep.center_y);
+    EXPECT_EQ(got.deep.magnification, deep.deep.magnification);
+    EXPECT_EQ(got.magnification, deep.magnification);
+  }
+
+  QAction* deep_zoom = nullptr;
+  CaseParameters deep;
+};
+
+TEST_F(DeepViewMenusTest, IntoTheNextDialog) {
+  EXPECT_TRUE(menus->open_view_file(deep_file()));
+  expect_deep_zoom_on();
+  follow_deep_zoom_setting(s.params, s.interaction);  // as the case loop does
+  DialogView* view = show_dialog();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(box(view, ctl::center_x).toStdString(), deep.deep.center_x);
+  ASSERT_TRUE(ok(view));
+  EXPECT_FALSE(recheck);
+  expect_deep_view(entered);
+}
+
+TEST_F(DeepViewMenusTest, IntoTheDialogOnTheScreenFilledWithDeepZoomOff) {
+  // Two dialogs of the case loop: the one up now and the re-check's.
+  std::atomic<int> dialogs{0};
+  bool first_recheck = false;
+  rt->start_program(
+      [&] {
+        CaseParameters p = s.params;
+        for (int i = 0; i < 2; ++i) {
+          follow_deep_zoom_setting(p, s.interaction);
+          CaseLoopState loop;
+          std::string status;
+          Dialog dialog;
+          fill_parameter_dialog(dialog, p, loop.prior_picture_field, status);
+          dialogs.store(i + 1);
+          dlg_modal(dialog);
+          validate_parameters(dialog, p, loop);
+          (i == 0 ? first_recheck : recheck) = loop.recheck;
+        }
+        entered = p;
+      },
+      {});
+  const auto dialog_on_screen = [&] {
+    DialogView* view = nullptr;
+    eventually([&] {
+      for (DialogView* d : rt->frame()->findChildren<DialogView*>())
+        if (d->isVisible()) view = d;
+      return view != nullptr;
+    });
+    return view;
+  };
+  ASSERT_TRUE(eventually([&] { return dialogs.load() == 1; }));
+  DialogView* view = dialog_on_screen();
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(menus->open_view_file(deep_file()));
+  expect_deep_zoom_on();
+  QTest::mouseClick(view->control(ctl::ok), Qt::LeftButton);
+  ASSERT_TRUE(eventually([&] { return dialogs.load() == 2; }));
+  EXPECT_TRUE(first_recheck);  // read with Deep Zoom off: the magnification lay past the ceiling
+  ASSERT_TRUE(eventually([&] { return (view = dialog_on_screen()) != nullptr && box(view, ctl::center_x).toStdString() == deep.deep.center_x; }));
+  ASSERT_TRUE(ok(view));
+  EXPECT_FALSE(recheck);
+  expect_deep_view(entered);
 }
 
 TEST_F(ViewMenusTest, ExportAndCopyViewOfferTheLastPicture) {
