@@ -20,6 +20,7 @@
 
 #include "driver/case.hpp"
 #include "driver/case_rules.hpp"
+#include "driver/deep_zoom.hpp"
 #include "driver/picture_export.hpp"
 #include "driver/picture_shelf.hpp"
 #include "driver/png_file.hpp"
@@ -337,6 +338,8 @@ class ViewPictureRoundTrip : public ::testing::TestWithParam<ViewCase> {
 
 TEST_P(ViewPictureRoundTrip, FromTheViewFileAndFromThePngTheSamePictureFile) {
   const CaseParameters params = params_of(GetParam());
+  // The views named so lie past the ceiling: the deep engine computes them.
+  EXPECT_EQ(runs_deep_engine(params), GetParam().name.find("past_the_ceiling") != std::string::npos);
   PictureShelf shelf;
   const std::filesystem::path original = compute(params, dir_, &shelf);
   const std::vector<uint8_t> want = test::read_bytes(original);
@@ -378,6 +381,10 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{"azimuthal_200_16", 80, 60, true, Algorithm::azimuthal, 200, false, 0.15f, 0.2816, 0.5301, 9.5f},
         deep_case("deep_below_the_ceiling", 64, 48, "-0.7500000000000000000000000000000001",
                   "0.1000000000000000055511151231257827021181583404541015625", "0.5", 0),
+        // Past the ceiling: the deep engine computes it (near c = i).
+        deep_case("deep_past_the_ceiling", 64, 48, "0.0000000000000000000000000000000000000001", "1", "1e20", 0),
+        deep_case("deep_past_the_ceiling_with_its_limit", 64, 48, "-0.000000000000000000001", "1.0000000000000000000002",
+                  "3.5e21", 3000),
         ViewCase{"rounded_spacing_236", 64, 48, false, Algorithm::escape, 0, false, 0.15f, 0.3, 0.05, -2.0f},
         ViewCase{"rounded_spacing_integer_border_16", 64, 48, true, Algorithm::integer, 0, true, 0.15f,
                  -0.743643887037151, 0.13182590420533, -900.0f}),

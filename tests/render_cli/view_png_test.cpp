@@ -21,6 +21,7 @@
 
 #include "../driver/test_support.hpp"
 #include "driver/picture_export.hpp"
+#include "driver/case_rules.hpp"
 #include "driver/png_file.hpp"
 #include "driver/view_file.hpp"
 #include "support/param_name.hpp"
@@ -129,7 +130,7 @@ TEST_P(PngRoundTrip, ThePngIsWholeAndBothItsViewAndTheViewFileGiveTheSamePicture
 }
 
 // The golden pictures' views: every rule, both colour modes, Border, the
-// rounded-spacing branch.
+// rounded-spacing branch; deep views past the ceiling.
 INSTANTIATE_TEST_SUITE_P(
     Views, PngRoundTrip,
     ::testing::Values(
@@ -150,6 +151,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "--size 640x480 --colors 236 --algorithm escape --center-x -0.10109636384562 --center-y "
                 "0.95628651080914 --magnification 17179869184",
                 640, 236},
+        PngCase{"deep_past_the_ceiling_236",
+                "--deep --size 640x480 --colors 236 --center-x 0.0000000000000000000000000000000000000001 "
+                "--center-y 1 --magnification 1e20",
+                640, 236},
+        PngCase{"deep_with_its_limit_16",
+                "--deep --size 640x480 --colors 16 --center-x -0.000000000000000000001 --center-y "
+                "1.0000000000000000000002 --magnification 3.5e21 --iterations 3000",
+                640, 16},
         PngCase{"rounded_spacing_integer_border_16",
                 "--size 640x480 --colors 16 --algorithm integer --border --center-x 0 --center-y 1 --magnification 2e11",
                 640, 16}),
@@ -174,6 +183,24 @@ TEST(RenderView, OptionsGivenBesideTheViewChangeIt) {
   EXPECT_EQ(log[0], " Output file is ZENOPIC0.BMP.  Screen mode is V2, algorithm I ");
   EXPECT_EQ(log[1], " Center:  -.7500000000000   .6000000000000");
   EXPECT_EQ(log[2].substr(0, 29), " Magnification     12.000    ");
+}
+
+TEST(RenderView, OptionsGivenBesideADeepViewChangeItsTexts) {
+  TempDir dir;
+  CaseParameters view;
+  set_resolution(view, 1);
+  set_color_mode(view, false);
+  set_magnification_ceiling(view);
+  set_deep_view(view, "0.0000000000000000000000000000000000000001", "1", "1e20", 0);
+  test::write_text(dir / "deep.zeno", write_view(view));
+  const Outcome r = render({"--view", "deep.zeno", "--center-y", "1.000000000000000000001", "--deep"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> log = test::crlf_lines(test::read_text(dir / "ZENOPLOT.TXT"));
+  ASSERT_GE(log.size(), 4u);
+  const std::string want =
+      " Deep view: center x = 0.0000000000000000000000000000000000000001, center y = 1.000000000000000000001, "
+      "magnification = 1e20, iterations = ";
+  EXPECT_EQ(log[3].substr(0, want.size()), want);
 }
 
 struct BadView {
