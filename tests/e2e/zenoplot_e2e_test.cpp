@@ -283,8 +283,15 @@ constexpr double held_button_cpu_bound = 0.20;
 // page, the zoom box with and without a button held, colour cycling in both
 // modes) stays below this share of a processor. The aim is 5 %; on a quiet
 // machine the cycling of a 1280 x 1024 picture takes about 3 %, the other
-// states about 1 %. The bound only leaves room for a loaded machine.
+// states about 1 %. The bound only leaves room for a loaded machine. A
+// program built with a sanitizer pays for every memory access many times
+// over (colour cycling under ThreadSanitizer: about 60 %); there the bound
+// only catches a state that keeps a whole processor busy.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr double waiting_cpu_bound = 0.90;
+#else
 constexpr double waiting_cpu_bound = 0.20;
+#endif
 
 std::vector<std::string> lines_of(const QByteArray& text) {
   std::vector<std::string> lines;
