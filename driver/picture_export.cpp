@@ -95,9 +95,10 @@ IndexedPicture read_picture_file(int fd, const std::string& path) {
   return picture;
 }
 
-IndexedPicture read_picture_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw file_error(path, "cannot open the picture file", errno);
+namespace {
+
+// Reads the picture from a descriptor opened for reading, and closes it.
+IndexedPicture read_and_close(int fd, const std::string& path) {
   try {
     IndexedPicture picture = read_picture_file(fd, path);
     ::close(fd);
@@ -108,20 +109,21 @@ IndexedPicture read_picture_file(const std::string& path) {
   }
 }
 
+}  // namespace
+
+IndexedPicture read_picture_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw file_error(path, "cannot open the picture file", errno);
+  return read_and_close(fd, path);
+}
+
 IndexedPicture read_open_picture_file(int write_fd, const std::string& path) {
   // The descriptor was opened for writing only; its file is opened again
   // for reading through /proc, which finds it whatever its name is now.
   const std::string link = "/proc/self/fd/" + std::to_string(write_fd);
   const int fd = ::open(link.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return read_picture_file(path);
-  try {
-    IndexedPicture picture = read_picture_file(fd, path);
-    ::close(fd);
-    return picture;
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
+  return read_and_close(fd, path);
 }
 
 void use_palette(IndexedPicture& picture, const Palette& palette) {
