@@ -434,7 +434,8 @@ TEST_P(DeepRenderTest, WorkersGiveThePlainLoopsPicture) {
   EXPECT_TRUE(test::is_timing_line(lines[4])) << lines[4];
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, DeepRenderTest, ::testing::Values(1, 2, 3), test::ParamName());
+INSTANTIATE_TEST_SUITE_P(Threads, DeepRenderTest, ::testing::Values(1, 2, 3),
+                         test::ParamNameBy{[](int threads) { return std::to_string(threads) + " workers"; }});
 
 TEST(DeepReference, ALeaveRequestEndsItAndThePicture) {
   TempDir dir;
