@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "deep/deep_support.hpp"
 #include "engine/deep/deep_pixel.hpp"
 #include "engine/fpu.hpp"
@@ -73,24 +74,6 @@ struct Timing {
   double cycles(double hertz) const { return seconds * hertz / static_cast<double>(iterations); }
 };
 
-// The standard kernel benchmark's points: one row of the boundary-heavy
-// view, those that escape after 300 passes or more.
-std::vector<KernelPoint> filament_points() {
-  std::vector<KernelPoint> out;
-  const double cx = -1.768778510238;
-  const double cy = -0.001738899448;
-  const double spacing = 2.5 / (640 * 1.7592186e10);
-  for (int c = 0; c < 640 && out.size() < 96; c += 3) {
-    KernelPoint p{cx + (c - 320) * spacing, cy + 37 * spacing};
-    int32_t count = 0;
-    float ev = 0.0f;
-    float fa = 0.0f;
-    iterate_point(p.c_re, p.c_im, 65534, count, ev, fa, -1);
-    if (count >= 300 && count < 65534) out.push_back(p);
-  }
-  return out;
-}
-
 struct DeepSample {
   ReferenceOrbit orbit;
   std::vector<DeepPoint> points;
@@ -112,7 +95,7 @@ DeepSample deep_sample(const DeepCase& c, int32_t limit) {
 }
 
 void kernels(int repeat) {
-  std::vector<KernelPoint> standard = filament_points();
+  std::vector<KernelPoint> standard = bench::filament_points();
   DeepSample deep100 = deep_sample(deep_test::near_i(100, 160, 120), 100000);
   DeepSample deep4900 = deep_sample(deep_test::near_i(4900, 160, 120), 100000);
   Timing standard_fast, deep_fast, deep_plain, deep_scaled;

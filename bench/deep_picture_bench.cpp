@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "deep/deep_support.hpp"
 #include "driver/case_rules.hpp"
 #include "driver/deep_zoom.hpp"
@@ -37,6 +38,9 @@
 namespace {
 
 using namespace zeno;
+using bench::process_cpu_seconds;
+using bench::seconds_since;
+using bench::Timing;
 
 struct NamedView {
   std::string name;
@@ -50,25 +54,6 @@ std::vector<NamedView> named_views() {
   views.push_back({"antenna_100", DeepCase{"-1.9", "0", "1e100", 640, 480}});
   return views;
 }
-
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double process_cpu_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-struct Timing {
-  double wall = 1e300;
-  double cpu = 1e300;
-  void keep_best(double w, double c) {
-    wall = std::min(wall, w);
-    cpu = std::min(cpu, c);
-  }
-};
 
 struct Picture {
   std::vector<RowDecisions> rows;
@@ -89,7 +74,7 @@ void run_pool(RenderWorkers& workers, const PictureJob& job, const std::vector<i
       for (int c = 0; c < job.width; ++c) out.total += out.rows[i].iterations[static_cast<std::size_t>(c)];
     }
   }
-  timing.keep_best(seconds_since(t0), process_cpu_seconds() - cpu0);
+  timing.keep_best({seconds_since(t0), process_cpu_seconds() - cpu0});
 }
 
 bool same(const Picture& a, const Picture& b, int width) {
@@ -167,7 +152,7 @@ int main(int argc, char** argv) {
       const double cpu0 = process_cpu_seconds();
       const auto t0 = std::chrono::steady_clock::now();
       compute_deep_reference(s.deep_picture, s.interaction);
-      reference_t.keep_best(seconds_since(t0), process_cpu_seconds() - cpu0);
+      reference_t.keep_best({seconds_since(t0), process_cpu_seconds() - cpu0});
       const PictureJob job = make_picture_job(s);
       run_pool(workers, job, order, 1, one, one_t);
       run_pool(workers, job, order, threads, many, many_t);

@@ -16,33 +16,16 @@
 #include <ctime>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "engine/kernel.hpp"
 #include "engine/kernel_fast.hpp"
 
 namespace zeno {
 namespace {
 
-constexpr int32_t limit = 65534;
+using bench::filament_points;
 
-// Points of one row of the boundary-heavy deep view that escape late.
-const std::vector<KernelPoint>& filament_points() {
-  static const std::vector<KernelPoint> points = [] {
-    std::vector<KernelPoint> out;
-    const double cx = -1.768778510238;
-    const double cy = -0.001738899448;
-    const double spacing = 2.5 / (640 * 1.7592186e10);
-    for (int c = 0; c < 640 && out.size() < 96; c += 3) {
-      KernelPoint p{cx + (c - 320) * spacing, cy + 37 * spacing};
-      int32_t count = 0;
-      float ev = 0.0f;
-      float fa = 0.0f;
-      iterate_point(p.c_re, p.c_im, limit, count, ev, fa, -1);
-      if (count >= 300 && count < limit) out.push_back(p);
-    }
-    return out;
-  }();
-  return points;
-}
+constexpr int32_t limit = 65534;
 
 // TSC ticks per second, measured once against the steady clock.
 double tsc_rate() {

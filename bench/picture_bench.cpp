@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "driver/case_rules.hpp"
 #include "driver/render.hpp"
 #include "driver/render_workers.hpp"
@@ -36,6 +37,9 @@
 namespace {
 
 using namespace zeno;
+using bench::process_cpu_seconds;
+using bench::seconds_since;
+using bench::Timing;
 
 struct NamedView {
   const char* name;
@@ -62,27 +66,6 @@ struct Picture {
   std::vector<RowDecisions> rows;  // by position in the row order
   int64_t total = 0;
 };
-
-// CPU time of the whole process: with one thread at work, that thread's.
-double process_cpu_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-// Wall-clock and CPU seconds of one run.
-struct Timing {
-  double wall = 1e300;
-  double cpu = 1e300;
-  void keep_best(const Timing& t) {
-    wall = std::min(wall, t.wall);
-    cpu = std::min(cpu, t.cpu);
-  }
-};
-
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 // The plain sequential loop, on a thread lowered like the workers.
 Timing run_plain(const PictureJob& job, const std::vector<int>& order, Picture& out) {

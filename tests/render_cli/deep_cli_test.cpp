@@ -3,11 +3,6 @@
 // for byte; deep views the same with one, two and three workers; a deep
 // picture computed again from its run-log line.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -16,42 +11,18 @@
 #include <vector>
 
 #include "../driver/test_support.hpp"
+#include "renderer_process.hpp"
 #include "support/param_name.hpp"
-
-extern char** environ;
 
 namespace zeno {
 namespace {
 
 using test::TempDir;
 
-struct Rendered {
-  int status = -1;
-  std::string err;
-};
-
-// Runs the renderer with `args`; standard output is thrown away.
-Rendered render(std::vector<std::string> args) {
-  TempDir io;
-  const std::string err = (io / "stderr").string();
-  args.insert(args.begin(), ZENO_RENDER_EXE);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  Rendered r;
-  if (spawned != 0) return r;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  r.err = test::read_text(err);
-  return r;
+// Runs the renderer with `args` from a scratch working directory.
+test::RunResult render(const std::vector<std::string>& args) {
+  const TempDir cwd;
+  return test::run_renderer(args, cwd.path());
 }
 
 std::vector<std::string> with_directory(std::vector<std::string> args, const TempDir& dir) {
@@ -80,7 +51,7 @@ class DeepBadInput : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(DeepBadInput, IsRefusedWithStatus2AndOneLine) {
   TempDir dir;
-  const Rendered r = render(with_directory(GetParam().args, dir));
+  const test::RunResult r = render(with_directory(GetParam().args, dir));
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "zenoplot-render: " + GetParam().line + "\n");
   EXPECT_TRUE(dir.names().empty());
