@@ -8,151 +8,222 @@ namespace zeno {
 
 namespace {
 
-// Unit roundoff of x87 extended precision, round to nearest: an operation
-// whose exact result v lies in the normal range returns v(1 + d), |d| <= u.
-constexpr long double unit_roundoff = 0x1p-64L;
+// The bounds of the proof are carried in binary64, beside the x87 passes
+// (whose centres stay in extended precision). Every bound is an expression
+// of a few operations on non-negative terms, each rounded to nearest
+// (relative error at most 2^-53, or 2^-1075 absolute where a result
+// underflows); adding `tiny` and multiplying by `raise` once more makes it
+// at least the exact value (docs/engine.md).
+constexpr double raise = 1.0 + 0x1p-48;
+constexpr double tiny = 0x1p-1000;
 
-// One pass at |z| <= R moves z^2 + c by at most
+// One x87 pass at |z| <= R moves z^2 + c by at most
 //   5.01 u R^2 + u (|c_re| + |c_im|)  (+ underflow, below 2^-16442),
-// which 6u (R^2 + |c_re| + |c_im|) + underflow_slack covers (docs/engine.md).
-constexpr long double pass_error_factor = 6.0L * unit_roundoff;
-constexpr long double underflow_slack = 0x1p-16000L;
+// u = 2^-64, which 6u (R^2 + |c_re| + |c_im|) + tiny covers.
+constexpr double pass_error_factor = 6.0 * 0x1p-64;
 
 // Every disk must lie inside |z| <= 4, where the escape test cannot pass.
-constexpr long double largest_modulus = 4.0L;
+constexpr double largest_modulus = 4.0;
 
-// An expression of at most 254 operations on non-negative terms, evaluated
-// in round to nearest, is at least (1 - u)^254 times its exact value;
-// multiplying by this factor (and rounding once more) gives a value at
-// least the exact one: an upward-rounded bound.
-constexpr long double raise_factor = 1.0L + 0x1p-56L;
+// The gain of p passes from z_n, above which estimate_cycle() takes no
+// Newton steps: the cycle near z_n repels (or z_n is far from any cycle).
+constexpr double hopeless_gain = 1.25;
 
-long double raised(long double v) { return v * raise_factor; }
-
+// At least the square root of the exact value that `s` (a sum of squares
+// computed in extended, each operation off by at most 2^-64 relative)
+// stands for.
+double raised_sqrt(long double s) { return std::sqrt(static_cast<double>(s) * raise + tiny) * raise; }
 
 Iterate iterate_at(long double x, long double y) { return Iterate{x, y, x * x, y * y}; }
 
-// A complex number for the estimates below (plain arithmetic, none of the
-// library's special-case handling: every value here is finite and small).
+// A complex number for the estimates (binary64; none of the library's
+// special-case handling: a value that overflows shows as not finite).
 struct Complex {
-  long double re = 0.0L;
-  long double im = 0.0L;
+  double re = 0.0;
+  double im = 0.0;
 };
 
-Complex times(const Complex& a, const Complex& b) {
-  return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
-}
+Complex times(const Complex& a, const Complex& b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
 
 Complex divided(const Complex& a, const Complex& b) {
-  const long double n = b.re * b.re + b.im * b.im;
+  const double n = b.re * b.re + b.im * b.im;
   return {(a.re * b.re + a.im * b.im) / n, (a.im * b.re - a.re * b.im) / n};
 }
 
-long double magnitude(const Complex& a) { return sqrtl(a.re * a.re + a.im * a.im); }
+// 2 m, the derivative of a pass at m.
+Complex doubled(const Iterate& m) { return {2.0 * static_cast<double>(m.x), 2.0 * static_cast<double>(m.y)}; }
 
-// The orbit of c from z for p passes: where it ends and the product of the
-// 2 m_j along the way (the derivative of p passes), without rigour. False
-// when it leaves |z| <= 4.
-bool run_with_derivative(const Iterate& z, double cr, double ci, int32_t p, Iterate& end, Complex& derivative) {
+// One Newton step towards the fixed point of p passes near `at`, from the
+// end and the derivative of p passes from it.
+Iterate newton_step(const Iterate& at, const Iterate& end, const Complex& derivative) {
+  const Complex miss{static_cast<double>(end.x - at.x), static_cast<double>(end.y - at.y)};
+  const Complex move = divided(miss, Complex{derivative.re - 1.0, derivative.im});
+  return iterate_at(at.x - static_cast<long double>(move.re), at.y - static_cast<long double>(move.im));
+}
+
+// The second-order model of p passes of a disk of radius r around a point
+// of the cycle: the radius after p passes is about A r + B r^2 + E (the
+// proof's recurrence r' = 2|m| r + r^2 + 2e, expanded in r).
+struct Model {
+  double a = 1.0;
+  double b = 0.0;
+  double e = 0.0;
+};
+
+// The orbit of c from z for p passes, without rigour: where it ends, the
+// derivative of the p passes and the model along the way. False when it
+// leaves |z| <= 4.
+bool run_with_model(const Iterate& z, double cr, double ci, int32_t p, Iterate& end, Complex& derivative,
+                    Model& model) {
+  const double c_norm = std::fabs(cr) + std::fabs(ci);
   Iterate m = z;
-  Complex d{1.0L, 0.0L};
+  Complex d{1.0, 0.0};
+  Model s;
   for (int32_t j = 0; j < p; ++j) {
-    m = iterate_at(m.x, m.y);  // the squares again: only x and y are carried
-    if (!(squared_modulus(m) <= largest_modulus * largest_modulus)) return false;
-    d = times(d, Complex{2.0L * m.x, 2.0L * m.y});
+    const long double modulus2 = squared_modulus(m);
+    if (!(modulus2 <= largest_modulus * largest_modulus)) return false;
+    const double twice = 2.0 * std::sqrt(static_cast<double>(modulus2));
+    d = times(d, doubled(m));
+    s.b = twice * s.b + s.a * s.a;
+    s.a = twice * s.a;
+    s.e = twice * s.e + 2.0 * pass_error_factor * (largest_modulus * largest_modulus + c_norm);
     iteration_step(m, cr, ci);
   }
   end = m;
   derivative = d;
+  model = s;
   return true;
-}
-
-// One Newton step towards the fixed point of p passes near `at`, from the
-// end and derivative of p passes from it.
-Iterate newton_step(const Iterate& at, const Iterate& end, const Complex& derivative) {
-  const Complex miss{end.x - at.x, end.y - at.y};
-  const Complex move = divided(miss, Complex{derivative.re - 1.0L, derivative.im});
-  return iterate_at(at.x - move.re, at.y - move.im);
 }
 
 }  // namespace
 
-OrbitCertificate certify_bounded_orbit(long double x, long double y, double c_re, double c_im,
-                                       const CertificateSearch& search) {
-  OrbitCertificate out;
+CycleEstimate estimate_cycle(long double x, long double y, double c_re, double c_im, const CertificateSearch& search) {
+  CycleEstimate out;
   const double cr = c_re;
   const double ci = c_im;
-  const long double c_norm = raised(fabsl(cr) + fabsl(ci));  // >= |c_re| + |c_im|
   const Iterate orbit = iterate_at(x, y);
 
-  // Without rigour, first: the period (the given one, or the first pass that
-  // comes back near z_n), with the derivative of the passes so far...
+  // The period (the given one, or the first pass that comes back near z_n),
+  // with the derivative of the passes so far...
   Iterate m = orbit;
-  Complex derivative{1.0L, 0.0L};
+  Complex derivative{1.0, 0.0};
   int32_t period = 0;
   const int32_t longest = search.period > 0 ? search.period
                                             : (search.lag < certificate_longest_period ? search.lag
                                                                                        : certificate_longest_period);
-  const long double reach = 2.0L * search.near;
+  // The return test in binary64, beside the x87 passes: it only proposes a
+  // period.
+  const double reach = static_cast<double>(2.0L * search.near);
+  const double orbit_x = static_cast<double>(orbit.x);
+  const double orbit_y = static_cast<double>(orbit.y);
   for (int32_t j = 1; j <= longest; ++j) {
-    m = iterate_at(m.x, m.y);  // the squares again: only x and y are carried
     if (!(squared_modulus(m) <= largest_modulus * largest_modulus)) return out;
-    derivative = times(derivative, Complex{2.0L * m.x, 2.0L * m.y});
+    derivative = times(derivative, doubled(m));
     iteration_step(m, cr, ci);
     if (search.period > 0 ? j == search.period
-                          : fabsl(m.x - orbit.x) <= reach && fabsl(m.y - orbit.y) <= reach) {
+                          : std::fabs(static_cast<double>(m.x) - orbit_x) <= reach &&
+                                std::fabs(static_cast<double>(m.y) - orbit_y) <= reach) {
       period = j;
       break;
     }
   }
-  out.period = period;
-  if (period == 0) return out;
+  // A cycle this far from attracting near z_n is not worth the Newton steps.
+  if (period == 0 || !(std::hypot(derivative.re, derivative.im) < hopeless_gain)) return out;
 
   // ...then the point of the attracting cycle near z_n, by two steps of
-  // Newton's method on F^p(z) = z. The disk is centred there, so that it
-  // need only be a little larger than the distance of z_n from the cycle,
-  // however slowly the orbit winds in.
+  // Newton's method on F^p(z) = z. A disk centred there need only be a
+  // little larger than the distance of z_n from the cycle, however slowly
+  // the orbit winds in.
   Iterate centre = newton_step(orbit, m, derivative);
   Iterate end;
-  if (!run_with_derivative(centre, cr, ci, period, end, derivative)) return out;
+  Model model;
+  if (!run_with_model(centre, cr, ci, period, end, derivative, model)) return out;
   centre = newton_step(centre, end, derivative);
   if (!std::isfinite(centre.x) || !std::isfinite(centre.y)) return out;
-  out.gain = magnitude(derivative);
-  if (!(out.gain < 1.0L)) return out;
+  out.period = period;
+  out.centre_x = centre.x;
+  out.centre_y = centre.y;
+  out.gain = std::hypot(derivative.re, derivative.im);
 
-  // The radius: the disk must hold z_n, and p passes must bring it back
-  // inside itself, which takes about rounding / (1 - gain) around a centre
-  // that Newton's method has put on the cycle.
-  const long double ox = fabsl(orbit.x - centre.x);
-  const long double oy = fabsl(orbit.y - centre.y);
-  const long double holds = raised(sqrtl(ox * ox + oy * oy));  // >= |z_n - m_0|
-  const long double rounding = 2.0L * pass_error_factor * (largest_modulus * largest_modulus + c_norm) * period;
-  long double r0 = 4.0L * (rounding + underflow_slack) / (1.0L - out.gain);
-  if (r0 < holds * (1.0L + 0x1p-20L)) r0 = holds * (1.0L + 0x1p-20L);
-  out.radius = r0;
+  // The radii r with A r + B r^2 + E <= r.
+  const double slack = 1.0 - model.a;
+  const double disc = slack * slack - 4.0 * model.b * model.e;
+  if (out.gain < 1.0 && slack > 0.0 && disc > 0.0 && std::isfinite(disc) && model.b > 0.0) {
+    const double big = slack + std::sqrt(disc);
+    out.floor = 2.0 * model.e / big;
+    out.reach = big / (2.0 * model.b);
+  }
+  return out;
+}
 
-  // The proof. D_0 = disk(m_0, r0) with m_0 the centre; m_{j+1} is the x87
-  // pass of m_j; r_{j+1} bounds how far the pass can take any point of D_j
-  // from m_{j+1}:
+double distance_from_centre(long double x, long double y, long double centre_x, long double centre_y) {
+  const long double dx = x - centre_x;
+  const long double dy = y - centre_y;
+  return std::sqrt(static_cast<double>(dx * dx + dy * dy));
+}
+
+double disk_radius_for(long double x, long double y, const CycleEstimate& estimate) {
+  const double holds = distance_from_centre(x, y, estimate.centre_x, estimate.centre_y) * (1.0 + 0x1p-20);
+  const double least = 2.0 * estimate.floor > 0x1p-400 ? 2.0 * estimate.floor : 0x1p-400;
+  return holds > least ? holds : least;
+}
+
+bool prove_disk_maps_into_itself(long double x, long double y, double c_re, double c_im, int32_t period,
+                                 long double centre_x, long double centre_y, double r0, CycleEstimate* refine) {
+  if (period <= 0 || !(r0 > 0.0)) return false;
+  Complex derivative{1.0, 0.0};
+  const double cr = c_re;
+  const double ci = c_im;
+  // z_n lies in D_0.
+  const long double hx = x - centre_x;
+  const long double hy = y - centre_y;
+  bool proven = raised_sqrt(hx * hx + hy * hy) <= r0;
+
+  // D_0 = disk(m_0, r0) with m_0 the centre; m_{j+1} is the x87 pass of m_j;
+  // r_{j+1} bounds how far the pass can take any point of D_j from m_{j+1}:
   //   |F(z) - F(m)| <= |z^2 - m^2| + 2 e = |z - m| |z + m| + 2 e
   //                 <= r (2|m| + r) + 2 e,
   // e the rounding bound of one pass over D_j. Every bound is raised.
-  m = centre;
-  long double r = r0;
+  // Every disk lies inside |z| <= 4 (checked below), so one rounding bound
+  // serves every pass: e >= 6u (4^2 + |c_re| + |c_im|) + 2^-16000.
+  const double c_norm = (std::fabs(cr) + std::fabs(ci)) * raise;  // >= |c_re| + |c_im|
+  const double twice_e = 2.0 * (pass_error_factor * (largest_modulus * largest_modulus + c_norm) + tiny) * raise;
+  Iterate m = iterate_at(centre_x, centre_y);
+  double r = r0;
   for (int32_t j = 0; j < period; ++j) {
-    m = iterate_at(m.x, m.y);  // the squares again: only x and y are carried
-    const long double modulus = raised(sqrtl(squared_modulus(m)));  // >= |m_j|
-    const long double extent = raised(modulus + r);                  // >= |m_j| + r_j >= |z| on D_j
-    if (!(extent <= largest_modulus)) return out;
-    r = raised(2.0L * modulus * r + r * r +
-               2.0L * (pass_error_factor * (extent * extent + c_norm) + underflow_slack));
+    const double modulus = raised_sqrt(squared_modulus(m));  // >= |m_j|
+    const double extent = (modulus + r) * raise;              // >= |m_j| + r_j >= |z| on D_j
+    if (!(extent <= largest_modulus)) {
+      if (refine == nullptr || !(squared_modulus(m) <= largest_modulus * largest_modulus)) return false;
+      proven = false;
+    }
+    r = (2.0 * modulus * r + r * r + twice_e + tiny) * raise;
+    if (refine != nullptr) derivative = times(derivative, doubled(m));
     iteration_step(m, cr, ci);
   }
-  // D_p inside D_0 (|m_p - m_0| + r_p <= r0), and z_n inside D_0.
-  const long double dx = fabsl(m.x - centre.x);
-  const long double dy = fabsl(m.y - centre.y);
-  const long double distance = raised(sqrtl(dx * dx + dy * dy));
-  out.bounded = raised(distance + r) <= r0 && holds <= r0;
+  // D_p inside D_0: |m_p - m_0| + r_p <= r0.
+  const long double dx = m.x - centre_x;
+  const long double dy = m.y - centre_y;
+  proven = proven && (raised_sqrt(dx * dx + dy * dy) + r) * raise <= r0;
+  if (!proven && refine != nullptr) {
+    const Iterate better = newton_step(iterate_at(centre_x, centre_y), m, derivative);
+    if (std::isfinite(better.x) && std::isfinite(better.y)) {
+      refine->centre_x = better.x;
+      refine->centre_y = better.y;
+      refine->gain = std::hypot(derivative.re, derivative.im);
+    }
+  }
+  return proven;
+}
+
+OrbitCertificate certify_bounded_orbit(long double x, long double y, double c_re, double c_im,
+                                       const CertificateSearch& search) {
+  OrbitCertificate out;
+  out.estimate = estimate_cycle(x, y, c_re, c_im, search);
+  const CycleEstimate& e = out.estimate;
+  if (e.period == 0 || !(e.gain < 1.0)) return out;
+  out.bounded = prove_disk_maps_into_itself(x, y, c_re, c_im, e.period, e.centre_x, e.centre_y,
+                                            disk_radius_for(x, y, e));
   return out;
 }
 

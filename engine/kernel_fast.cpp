@@ -28,11 +28,30 @@ constexpr int32_t plain_first_passes = 18;
 // Blocks between two looks at the cancellation flag (about 4096 passes).
 constexpr int32_t blocks_between_looks = 4096 / kernel_block_passes;
 
+// Blocks between two keeps of the lanes' iterates in `start` (80-bit stores
+// are slow); an escape is finished pass by pass from the last keep.
+constexpr int32_t blocks_between_keeps = 4;
+
 // How close, in each part, an orbit must come back to its saved iterate
 // before a certificate is tried; after a try that proves nothing the lane
 // waits for a return this many times closer.
 constexpr float first_near = 0x1p-20f;
 constexpr long double near_shrink = 4.0L;
+constexpr long double smallest_near = 0x1p-42L;
+
+// A proof is tried once the orbit is within this share of the largest
+// radius the model of its cycle allows; a cycle is given up after this many
+// failed proofs.
+constexpr double proof_share = 1.0;
+constexpr int32_t most_misses = 12;
+// After a failed proof the next waits for the orbit to come this much closer.
+constexpr double retry_shrink = 1.5;
+// Periods between two looks at an orbit winding in on its cycle, and how
+// much farther from the cycle than the gain says it may then be before the
+// cycle is given up.
+constexpr double longest_wait = 16.0;
+constexpr double retry_wait = 3;
+constexpr double wander = 2.0;
 
 // A saved iterate no orbit meets: the lanes' iterates stay below 1001 in
 // modulus until they escape, and far from it the near test never fires. It
@@ -46,10 +65,13 @@ struct alignas(16) LaneBlock {
   long double start[2 * lanes];  // the iterates at the start of the last block
   long double saved[2 * lanes];  // the iterates saved for cycle detection
   double c[2 * lanes];           // c_re0 c_im0 c_re1 ...
+  double saved_x[lanes];         // the saved x rounded to double, for the near test
   float threshold = escape_threshold;
   float near[lanes];             // how close x must come back to the saved x
   int32_t countdown[lanes];      // blocks until the next iterate is saved
   int32_t interval[lanes];       // blocks between the last two saves; doubles
+  int32_t keep_countdown = 0;    // blocks until the iterates are next put aside in start
+  int32_t kept_after = 0;        // blocks of this run made before start was filled
 };
 // The assembly steps from lane to lane by these strides: 32 bytes per lane
 // of iterates (x, y in 16-byte slots), 16 per lane of c, 4 per lane of the
@@ -117,7 +139,7 @@ std::atomic<uint64_t> nonfinite_block_ends{0};
 // near its saved iterate: |saved x - x| <= near. The caller looks at y, at
 // the bits and at the rest. Exact repeats are among these (near >= 0).
 #define ZENO_NEAR_TEST(X1, K)                              \
-  "fldt " ZENO_FIELD("saved", 32, K, "0") "\n\t"          \
+  "fldl " ZENO_FIELD("saved_x", 8, K, "0") "\n\t"          \
   "fsub %%st(" X1 "), %%st\n\t" /* saved x - x */         \
   "fabs\n\t"                                              \
   "flds " ZENO_FIELD("near", 4, K, "0") "\n\t"            \
@@ -131,6 +153,7 @@ std::atomic<uint64_t> nonfinite_block_ends{0};
   "decl " ZENO_FIELD("countdown", 4, K, "0") "\n\t"        \
   "jnz 4f\n\t"                                             \
   "fld %%st(" X ")\n\t"                                    \
+  "fstl " ZENO_FIELD("saved_x", 8, K, "0") "\n\t"          \
   "fstpt " ZENO_FIELD("saved", 32, K, "0") "\n\t"          \
   "fld %%st(" Y ")\n\t"                                    \
   "fstpt " ZENO_FIELD("saved", 32, K, "16") "\n\t"         \
@@ -166,13 +189,19 @@ Stop run_lanes(LaneBlock& b, int32_t max_blocks, int32_t& blocks) {
       "fldt %c[z]+32(%[b])\n\t"
       "fldt %c[z]+16(%[b])\n\t"
       "fldt %c[z]+0(%[b])\n\t"
+      "movl $1, %c[keep_countdown](%[b])\n"
       "1:\n\t"
+      "decl %c[keep_countdown](%[b])\n\t"
+      "jnz 3f\n\t"
+      "movl %[keep_every], %c[keep_countdown](%[b])\n\t"
+      "mov %[done], %c[kept_after](%[b])\n\t"
       ZENO_KEEP("0", "start", "0")
       ZENO_KEEP("1", "start", "16")
       ZENO_KEEP("2", "start", "32")
       ZENO_KEEP("3", "start", "48")
       ZENO_KEEP("4", "start", "64")
       ZENO_KEEP("5", "start", "80")
+      "3:\n\t"
       "mov %[block_passes], %[passes]\n\t"
       ".p2align 4\n"
       "2:\n\t"
@@ -209,10 +238,11 @@ Stop run_lanes(LaneBlock& b, int32_t max_blocks, int32_t& blocks) {
       : [stop] "+r"(stop), [passes] "+r"(passes), [done] "+r"(done), [t] "+r"(t)
       : [b] "r"(&b), [max] "r"(max_blocks), [block_passes] "i"(kernel_block_passes),
         [escaped] "i"(escaped_in_block), [near_seen] "i"(came_near), [z] "i"(offsetof(LaneBlock, z)),
-        [start] "i"(offsetof(LaneBlock, start)), [saved] "i"(offsetof(LaneBlock, saved)),
+        [start] "i"(offsetof(LaneBlock, start)), [saved] "i"(offsetof(LaneBlock, saved)), [saved_x] "i"(offsetof(LaneBlock, saved_x)),
         [c] "i"(offsetof(LaneBlock, c)), [threshold] "i"(offsetof(LaneBlock, threshold)),
         [near] "i"(offsetof(LaneBlock, near)), [countdown] "i"(offsetof(LaneBlock, countdown)),
-        [interval] "i"(offsetof(LaneBlock, interval))
+        [interval] "i"(offsetof(LaneBlock, interval)), [keep_every] "i"(blocks_between_keeps),
+        [keep_countdown] "i"(offsetof(LaneBlock, keep_countdown)), [kept_after] "i"(offsetof(LaneBlock, kept_after))
       : "cc", "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
   blocks = done;
   return static_cast<Stop>(stop);
@@ -234,6 +264,7 @@ void make_idle(LaneBlock& b, int k) {
   b.z[2 * k] = b.z[2 * k + 1] = 0.0L;
   b.c[2 * k] = b.c[2 * k + 1] = 0.0;
   b.saved[2 * k] = b.saved[2 * k + 1] = nothing_saved;
+  b.saved_x[k] = static_cast<double>(nothing_saved);
   b.near[k] = 0.0f;
   b.countdown[k] = b.interval[k] = 1 << 30;
 }
@@ -246,6 +277,7 @@ void start_lane(LaneBlock& b, int k, double c_re, double c_im, long double x, lo
   b.z[2 * k] = x;
   b.z[2 * k + 1] = y;
   b.saved[2 * k] = b.saved[2 * k + 1] = nothing_saved;
+  b.saved_x[k] = static_cast<double>(nothing_saved);
   b.near[k] = first_near;
   b.countdown[k] = b.interval[k] = 1;
 }
@@ -254,8 +286,15 @@ void start_lane(LaneBlock& b, int k, double c_re, double c_im, long double x, lo
 struct Lane {
   KernelPoint* point = nullptr;  // nullptr: the lane is idle
   int32_t done = 0;              // passes made so far
-  int32_t period = 0;            // the orbit's period, once a certificate has found one
-  int32_t wake = 0;              // when period > 0: the pass after which to try again
+  // The attracting cycle found near the orbit (period > 0), its centre at
+  // the orbit's phase after `centre_at` passes; the lane waits until `wake`
+  // to try a proof around it, and gives the cycle up after `misses` too
+  // many failed proofs.
+  CycleEstimate cycle;
+  int32_t centre_at = 0;
+  int32_t wake = 0;
+  int32_t misses = 0;
+  double expected = 0.0;  // the distance from the cycle expected at the wake (0: none)
 };
 
 // Continues the plain loop from the iterate (x, y) reached after `done`
@@ -361,32 +400,87 @@ void refill_lane(Lane& l, LaneBlock& b, int k, PointQueue& queue, int32_t limit,
   }
 }
 
-// Tries a certificate for lane k's orbit at its present iterate. When it
-// proves nothing but has found a period along which the orbit contracts,
-// the next try is set for when the orbit should be near_shrink times closer
-// to its cycle, and the lane stops looking for returns (near < 0).
-void try_certificate(Lane& l, LaneBlock& b, int k, const CertificateSearch& search, int32_t limit,
-                     int32_t output_mode) {
-  const OrbitCertificate proof =
-      certify_bounded_orbit(b.z[2 * k], b.z[2 * k + 1], l.point->c_re, l.point->c_im, search);
-  if (proof.bounded) {
-    finish_as_bounded(l, limit, output_mode, KernelEnding::certificate);
+// The lane goes back to looking for returns near its present iterate.
+void forget_cycle(Lane& l, LaneBlock& b, int k) {
+  l.cycle = CycleEstimate{};
+  l.expected = 0.0;
+  b.near[k] = first_near / static_cast<float>(near_shrink);
+  b.saved[2 * k] = b.z[2 * k];
+  b.saved[2 * k + 1] = b.z[2 * k + 1];
+  b.saved_x[k] = static_cast<double>(b.z[2 * k]);
+  b.countdown[k] = b.interval[k];
+}
+
+// Lane k's orbit near its attracting cycle (l.cycle, centred at the
+// orbit's present phase): a proof when the model says the orbit is close
+// enough to the cycle; otherwise, or when the proof fails, the next try is
+// set for when the orbit should be there (the distance shrinks by the gain
+// every period), and the lane stops looking for returns meanwhile.
+void try_proof(Lane& l, LaneBlock& b, int k, int32_t limit, int32_t output_mode) {
+  const long double x = b.z[2 * k];
+  const long double y = b.z[2 * k + 1];
+  const CycleEstimate& cycle = l.cycle;
+  const double holds = distance_from_centre(x, y, cycle.centre_x, cycle.centre_y);
+  if (l.expected > 0.0 && !(holds <= wander * l.expected)) {
+    // Not winding in as the cycle's gain says: not this cycle's orbit (yet).
+    forget_cycle(l, b, k);
     return;
   }
-  if (proof.period > 0 && proof.gain > 0.0L && proof.gain < 1.0L) {
-    const long double periods = ceill(logl(near_shrink) / -logl(proof.gain));
-    const long double wait = periods * proof.period;
-    l.period = proof.period;
-    l.wake = wait < static_cast<long double>(limit - l.done) ? l.done + static_cast<int32_t>(wait) : limit;
-    b.near[k] = -1.0f;
-  } else if (l.period > 0) {
-    // The period no longer contracts from here: back to looking for returns.
-    l.period = 0;
-    b.near[k] = static_cast<float>(first_near / near_shrink);
-    b.saved[2 * k] = b.z[2 * k];
-    b.saved[2 * k + 1] = b.z[2 * k + 1];
-    b.countdown[k] = b.interval[k];
+  double target = proof_share * cycle.reach;
+  double longest = longest_wait;
+  if (cycle.reach == 0.0 || holds <= target) {
+    if (prove_disk_maps_into_itself(x, y, l.point->c_re, l.point->c_im, cycle.period, cycle.centre_x,
+                                    cycle.centre_y, disk_radius_for(x, y, cycle), &l.cycle)) {
+      finish_as_bounded(l, limit, output_mode, KernelEnding::certificate);
+      return;
+    }
+    if (++l.misses > most_misses || !(cycle.gain < 1.0)) {
+      forget_cycle(l, b, k);
+      return;
+    }
+    target = holds / retry_shrink;
+    longest = retry_wait;
   }
+  double periods = std::ceil(std::log(holds / target) / -std::log(cycle.gain));
+  if (!(periods >= 1.0)) periods = 1.0;
+  if (periods > longest) periods = longest;
+  l.expected = holds * std::pow(cycle.gain, periods);
+  const double wait = periods * cycle.period;
+  l.wake = wait < static_cast<double>(limit - l.done) ? l.done + static_cast<int32_t>(wait) : limit;
+  b.near[k] = -1.0f;
+}
+
+// Looks for an attracting cycle near lane k's orbit and, when there is one,
+// tries or schedules a proof around it.
+void try_certificate(Lane& l, LaneBlock& b, int k, const CertificateSearch& search, int32_t limit,
+                     int32_t output_mode) {
+  const CycleEstimate cycle = estimate_cycle(b.z[2 * k], b.z[2 * k + 1], l.point->c_re, l.point->c_im, search);
+  if (cycle.period == 0 || !(cycle.gain < 1.0)) return;
+  l.cycle = cycle;
+  l.centre_at = l.done;
+  l.misses = 0;
+  l.expected = 0.0;
+  try_proof(l, b, k, limit, output_mode);
+}
+
+// Lane k wakes for its next proof: the centre is taken along the cycle to
+// the orbit's present phase first.
+void wake_for_proof(Lane& l, LaneBlock& b, int k, int32_t limit, int32_t output_mode) {
+  Iterate centre{l.cycle.centre_x, l.cycle.centre_y, l.cycle.centre_x * l.cycle.centre_x,
+                 l.cycle.centre_y * l.cycle.centre_y};
+  // Radii around the cycle scale with the derivative of the passes between
+  // the two phases (to first order).
+  double scale = 1.0;
+  for (int32_t s = (l.done - l.centre_at) % l.cycle.period; s > 0; --s) {
+    scale *= 2.0 * std::sqrt(static_cast<double>(squared_modulus(centre)));
+    iteration_step(centre, l.point->c_re, l.point->c_im);
+  }
+  l.cycle.floor *= scale;
+  l.cycle.reach *= scale;
+  l.cycle.centre_x = centre.x;
+  l.cycle.centre_y = centre.y;
+  l.centre_at = l.done;
+  try_proof(l, b, k, limit, output_mode);
 }
 
 // Lane k has come back near its saved iterate (the assembly looked at x):
@@ -405,9 +499,10 @@ void look_at_return(Lane& l, LaneBlock& b, int k, int32_t limit, int32_t output_
     return;
   }
   const long double dy = fabsl(b.saved[2 * k + 1] - y);
-  b.near[k] = static_cast<float>(dx / near_shrink);
+  b.near[k] = static_cast<float>(dx / near_shrink > smallest_near ? dx / near_shrink : smallest_near);
   b.saved[2 * k] = x;
   b.saved[2 * k + 1] = y;
+  b.saved_x[k] = static_cast<double>(x);
   // Passes since the save: the countdown started at the interval and has
   // not yet been counted down for the block just ended.
   const int32_t lag = (b.interval[k] - b.countdown[k] + 1) * kernel_block_passes;
@@ -438,7 +533,7 @@ bool iterate_points(KernelPoint* points, int n, int32_t iteration_limit, int32_t
       // Stop in time for the limit, and for the lane's next certificate.
       const int32_t to_limit = (iteration_limit - l.done) / kernel_block_passes;
       if (to_limit < max_blocks) max_blocks = to_limit;
-      if (l.period > 0) {
+      if (l.cycle.period > 0) {
         const int32_t to_wake = (l.wake - l.done + kernel_block_passes - 1) / kernel_block_passes;
         if (to_wake < max_blocks) max_blocks = to_wake < 1 ? 1 : to_wake;
       }
@@ -466,14 +561,14 @@ bool iterate_points(KernelPoint* points, int n, int32_t iteration_limit, int32_t
         if (!(x * x + y * y <= static_cast<long double>(escape_threshold))) {  // the assembly's test
           // Escaped inside the last block: take that block again from its
           // start, testing every pass.
-          l.done += (blocks - 1) * kernel_block_passes;
+          l.done += b.kept_after * kernel_block_passes;
           finish_by_steps(l, b.start[2 * k], b.start[2 * k + 1], iteration_limit, output_mode);
           continue;
         }
       }
       l.done += blocks * kernel_block_passes;
-      if (l.period > 0) {
-        if (l.done >= l.wake) try_certificate(l, b, k, CertificateSearch{l.period}, iteration_limit, output_mode);
+      if (l.cycle.period > 0) {
+        if (l.done >= l.wake) wake_for_proof(l, b, k, iteration_limit, output_mode);
       } else if (stop == came_near) {
         look_at_return(l, b, k, iteration_limit, output_mode);
       }
