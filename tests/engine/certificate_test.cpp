@@ -230,6 +230,55 @@ TEST(InteriorCertificate, ProvesAnAttractingCycleThatDoesNotRepeatExactly) {
   }
 }
 
+// The proof on its own: a disk that does not hold the iterate, or that
+// reaches beyond |z| <= 4, proves nothing, whatever else holds; a failed
+// proof given the estimate moves its centre closer to the cycle.
+TEST(InteriorCertificate, ProvesOnlyADiskThatHoldsTheIterateAndStaysInside) {
+  const double cr = -0.5618416;
+  const double ci = 0.6769864;
+  Iterate z = start_iterate(cr, ci);
+  for (int32_t n = 1; n <= 20000; ++n) iteration_step(z, cr, ci);
+  const CycleEstimate cycle = estimate_cycle(z.x, z.y, cr, ci, CertificateSearch{0, 4096, 1e-6L});
+  ASSERT_EQ(cycle.period, 11);
+  ASSERT_LT(cycle.gain, 1.0);
+  ASSERT_GT(cycle.reach, cycle.floor);
+  const double r0 = disk_radius_for(z.x, z.y, cycle);
+  ASSERT_TRUE(prove_disk_maps_into_itself(z.x, z.y, cr, ci, 11, cycle.centre_x, cycle.centre_y, r0));
+
+  // The same disk for an iterate just outside it.
+  EXPECT_FALSE(prove_disk_maps_into_itself(cycle.centre_x + 2 * r0, cycle.centre_y, cr, ci, 11, cycle.centre_x,
+                                           cycle.centre_y, r0));
+  // A disk so large that some pass takes it beyond |z| <= 4.
+  EXPECT_FALSE(prove_disk_maps_into_itself(z.x, z.y, cr, ci, 11, cycle.centre_x, cycle.centre_y, 3.0));
+  // A wrong period, and no disk at all.
+  EXPECT_FALSE(prove_disk_maps_into_itself(z.x, z.y, cr, ci, 5, cycle.centre_x, cycle.centre_y, r0));
+  EXPECT_FALSE(prove_disk_maps_into_itself(z.x, z.y, cr, ci, 11, cycle.centre_x, cycle.centre_y, 0.0));
+
+  // A centre put off the cycle: the proof around it fails, and the Newton
+  // step it takes brings the centre back near the cycle.
+  CycleEstimate off = cycle;
+  off.centre_x += 1e-9L;
+  ASSERT_FALSE(prove_disk_maps_into_itself(off.centre_x, off.centre_y, cr, ci, 11, off.centre_x, off.centre_y,
+                                           1e-12, &off));
+  EXPECT_LT(distance_from_centre(off.centre_x, off.centre_y, cycle.centre_x, cycle.centre_y), 1e-13);
+}
+
+// Orbits near the period-93 minibrot that linger by its cycle before they
+// settle on a satellite cycle of a multiple of the period: the lane gives
+// the first cycle up when the orbit stops winding in on it, and the
+// satellite's cycle is proven later, long before the limit.
+TEST(InteriorCertificate, GivesUpACycleTheOrbitLeavesAndProvesTheOneItSettlesOn) {
+  for (const Point c : {Point{-1.7687885552957032, -0.001775902325}, Point{-1.768788572385547, -0.0017758876765624999},
+                        Point{-1.7687886785867188, -0.0017756288874999999}}) {
+    ASSERT_EQ(plain_count(c.c_re, c.c_im), limit) << c.c_re << " " << c.c_im;
+    KernelPoint p{c.c_re, c.c_im};
+    ASSERT_TRUE(iterate_points(&p, 1, limit, 0));
+    EXPECT_EQ(p.count, limit);
+    EXPECT_EQ(p.ending, KernelEnding::certificate) << c.c_re << " " << c.c_im;
+    EXPECT_LT(p.passes_made, limit / 2) << c.c_re << " " << c.c_im;
+  }
+}
+
 // The benchmark views, a few rows each through the batch decision: no block
 // of the fast kernel ends on an infinity or a NaN (the blocks are short
 // enough that escaping orbits stay finite).
