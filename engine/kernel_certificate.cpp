@@ -112,8 +112,10 @@ CycleEstimate estimate_cycle(long double x, long double y, double c_re, double c
                                             : (search.lag < certificate_longest_period ? search.lag
                                                                                        : certificate_longest_period);
   // The return test in binary64, beside the x87 passes: it only proposes a
-  // period.
-  const double reach = static_cast<double>(2.0L * search.near);
+  // period. Four times the register loop's distance, so that the first
+  // round of the cycle is usually found, not a later one that happened to
+  // come back closer.
+  const double reach = static_cast<double>(8.0L * search.near);
   const double orbit_x = static_cast<double>(orbit.x);
   const double orbit_y = static_cast<double>(orbit.y);
   for (int32_t j = 1; j <= longest; ++j) {

@@ -22,7 +22,7 @@ inline constexpr int32_t certificate_longest_period = 4096;
 
 // Where to look for the period: `period` when it is known; otherwise the
 // first pass, among the first `lag` (at most certificate_longest_period),
-// that comes back within 2 * `near` (in each part) of z_n.
+// that comes back within 8 * `near` (in each part) of z_n.
 struct CertificateSearch {
   int32_t period = 0;
   int32_t lag = 0;

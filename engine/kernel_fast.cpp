@@ -35,7 +35,7 @@ constexpr int32_t blocks_between_keeps = 4;
 // How close, in each part, an orbit must come back to its saved iterate
 // before a certificate is tried; after a try that proves nothing the lane
 // waits for a return this many times closer.
-constexpr float first_near = 0x1p-23f;
+constexpr float first_near = 0x1p-20f;
 constexpr long double near_shrink = 4.0L;
 constexpr long double smallest_near = 0x1p-42L;
 
