@@ -189,7 +189,7 @@ bool prove_disk_maps_into_itself(long double x, long double y, double c_re, doub
   // Every disk lies inside |z| <= 4 (checked below), so one rounding bound
   // serves every pass: e >= 6u (4^2 + |c_re| + |c_im|) + 2^-16000.
   const double c_norm = (std::fabs(cr) + std::fabs(ci)) * raise;  // >= |c_re| + |c_im|
-  const double twice_e = 2.0 * (pass_error_factor * (largest_modulus * largest_modulus + c_norm) + tiny) * raise;
+  const double twice_e = (2.0 * (pass_error_factor * (largest_modulus * largest_modulus + c_norm) + tiny) + tiny) * raise;
   Iterate m = iterate_at(centre_x, centre_y);
   double r = r0;
   for (int32_t j = 0; j < period; ++j) {
@@ -199,7 +199,7 @@ bool prove_disk_maps_into_itself(long double x, long double y, double c_re, doub
       if (refine == nullptr || !(squared_modulus(m) <= largest_modulus * largest_modulus)) return false;
       proven = false;
     }
-    r = (2.0 * modulus * r + r * r + twice_e + tiny) * raise;
+    r = ((2.0 * modulus + r) * r + twice_e) * raise;  // r (2|m| + r) + 2e, three roundings and the raise
     if (refine != nullptr) derivative = times(derivative, doubled(m));
     iteration_step(m, cr, ci);
   }

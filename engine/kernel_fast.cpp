@@ -44,13 +44,15 @@ constexpr long double smallest_near = 0x1p-42L;
 // failed proofs.
 constexpr double proof_share = 1.0;
 constexpr int32_t most_misses = 12;
-// After a failed proof the next waits for the orbit to come this much closer.
+// After a failed proof the next waits for the orbit to come this much
+// closer, for at most retry_wait periods.
 constexpr double retry_shrink = 1.5;
-// Periods between two looks at an orbit winding in on its cycle, and how
-// much farther from the cycle than the gain says it may then be before the
-// cycle is given up.
+constexpr double retry_wait = 3.0;
+// Periods between two looks at an orbit winding in on its cycle; how much
+// farther from the cycle than the gain says it may then be before a proof's
+// passes are spent on moving the centre, and before the cycle is given up.
 constexpr double longest_wait = 16.0;
-constexpr double retry_wait = 3;
+constexpr double lag_share = 1.25;
 constexpr double wander = 2.0;
 
 // A saved iterate no orbit meets: the lanes' iterates stay below 1001 in
@@ -68,8 +70,8 @@ struct alignas(16) LaneBlock {
   double saved_x[lanes];         // the saved x rounded to double, for the near test
   float threshold = escape_threshold;
   float near[lanes];             // how close x must come back to the saved x
-  int32_t countdown[lanes];      // blocks until the next iterate is saved
-  int32_t interval[lanes];       // blocks between the last two saves; doubles
+  int32_t countdown[lanes];      // pairs of blocks until the next iterate is saved
+  int32_t interval[lanes];       // pairs of blocks between the last two saves; doubles
   int32_t keep_countdown = 0;    // blocks until the iterates are next put aside in start
   int32_t kept_after = 0;        // blocks of this run made before start was filled
 };
@@ -147,7 +149,7 @@ std::atomic<uint64_t> nonfinite_block_ends{0};
   "fstp %%st(0)\n\t"                                      \
   "jae 7f\n\t"
 
-// Counts down lane K's blocks to its next save; at zero, saves the lane
+// Counts down lane K's pairs of blocks to its next save; at zero, saves the lane
 // with x at st(X) and y at st(Y) and doubles its interval (Brent).
 #define ZENO_SAVE(X, Y, K)                                 \
   "decl " ZENO_FIELD("countdown", 4, K, "0") "\n\t"        \
@@ -173,8 +175,10 @@ std::atomic<uint64_t> nonfinite_block_ends{0};
 // block beyond the threshold, or a lane comes back near its saved iterate. The
 // six lane values live in st(0)..st(5) as x0 y0 x1 y1 x2 y2; a pass pushes
 // one copy (seven registers), the escape test two squares (all eight).
-// Before each block the iterates are put aside in `start`; after each block
-// the lanes whose countdown ends are saved for cycle detection. Returns why
+// Before every fourth block the iterates are put aside in `start`; after
+// every block the lanes that came back near their saved iterate leave, and
+// after every second block the lanes whose countdown ends are saved for
+// cycle detection. Returns why
 // it stopped; `blocks` tells how many blocks were run, the last one
 // included.
 Stop run_lanes(LaneBlock& b, int32_t max_blocks, int32_t& blocks) {
@@ -217,9 +221,12 @@ Stop run_lanes(LaneBlock& b, int32_t max_blocks, int32_t& blocks) {
       ZENO_NEAR_TEST("1", "0")
       ZENO_NEAR_TEST("3", "1")
       ZENO_NEAR_TEST("5", "2")
+      "test $1, %[done]\n\t" /* saves after every second block */
+      "jnz 5f\n\t"
       ZENO_SAVE("0", "1", "0")
       ZENO_SAVE("2", "3", "1")
       ZENO_SAVE("4", "5", "2")
+      "5:\n\t"
       "cmp %[max], %[done]\n\t"
       "jb 1b\n\t"
       "jmp 9f\n"
@@ -428,7 +435,10 @@ void try_proof(Lane& l, LaneBlock& b, int k, int32_t limit, int32_t output_mode)
   }
   double target = proof_share * cycle.reach;
   double longest = longest_wait;
-  if (cycle.reach == 0.0 || holds <= target) {
+  // Farther from the centre than the gain says: the centre is probably off
+  // the cycle, and the passes of a proof (failing or not) move it back on.
+  const bool lagging = l.expected > 0.0 && holds > lag_share * l.expected;
+  if (cycle.reach == 0.0 || holds <= target || lagging) {
     if (prove_disk_maps_into_itself(x, y, l.point->c_re, l.point->c_im, cycle.period, cycle.centre_x,
                                     cycle.centre_y, disk_radius_for(x, y, cycle), &l.cycle)) {
       finish_as_bounded(l, limit, output_mode, KernelEnding::certificate);
@@ -438,8 +448,10 @@ void try_proof(Lane& l, LaneBlock& b, int k, int32_t limit, int32_t output_mode)
       forget_cycle(l, b, k);
       return;
     }
-    target = holds / retry_shrink;
-    longest = retry_wait;
+    if (cycle.reach == 0.0 || holds <= target) {
+      target = holds / retry_shrink;
+      longest = retry_wait;
+    }
   }
   double periods = std::ceil(std::log(holds / target) / -std::log(cycle.gain));
   if (!(periods >= 1.0)) periods = 1.0;
@@ -503,9 +515,11 @@ void look_at_return(Lane& l, LaneBlock& b, int k, int32_t limit, int32_t output_
   b.saved[2 * k] = x;
   b.saved[2 * k + 1] = y;
   b.saved_x[k] = static_cast<double>(x);
-  // Passes since the save: the countdown started at the interval and has
-  // not yet been counted down for the block just ended.
-  const int32_t lag = (b.interval[k] - b.countdown[k] + 1) * kernel_block_passes;
+  // Passes since the save, at most: the countdown started at the interval
+  // and counts pairs of blocks (a pair may have been cut short where the
+  // register loop was left, and the block just ended may be the first of
+  // one).
+  const int32_t lag = (b.interval[k] - b.countdown[k] + 2) * 2 * kernel_block_passes;
   b.countdown[k] = b.interval[k];
   const long double apart = dx > dy ? dx : dy;
   if (apart <= first_near) try_certificate(l, b, k, CertificateSearch{0, lag, apart}, limit, output_mode);
