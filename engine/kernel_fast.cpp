@@ -30,7 +30,7 @@ constexpr int32_t blocks_between_looks = 4096 / kernel_block_passes;
 
 // Blocks between two keeps of the lanes' iterates in `start` (80-bit stores
 // are slow); an escape is finished pass by pass from the last keep.
-constexpr int32_t blocks_between_keeps = 4;
+constexpr int32_t blocks_between_keeps = 8;
 
 // How close, in each part, an orbit must come back to its saved iterate
 // before a certificate is tried; after a try that proves nothing the lane
@@ -51,7 +51,7 @@ constexpr double retry_wait = 3.0;
 // Periods between two looks at an orbit winding in on its cycle; how much
 // farther from the cycle than the gain says it may then be before a proof's
 // passes are spent on moving the centre, and before the cycle is given up.
-constexpr double longest_wait = 16.0;
+constexpr double longest_wait = 32.0;
 constexpr double lag_share = 1.25;
 constexpr double wander = 2.0;
 
@@ -175,7 +175,7 @@ std::atomic<uint64_t> nonfinite_block_ends{0};
 // block beyond the threshold, or a lane comes back near its saved iterate. The
 // six lane values live in st(0)..st(5) as x0 y0 x1 y1 x2 y2; a pass pushes
 // one copy (seven registers), the escape test two squares (all eight).
-// Before every fourth block the iterates are put aside in `start`; after
+// Before every eighth block the iterates are put aside in `start`; after
 // every block the lanes that came back near their saved iterate leave, and
 // after every second block the lanes whose countdown ends are saved for
 // cycle detection. Returns why
