@@ -448,6 +448,7 @@ void try_proof(Lane& l, LaneBlock& b, int k, int32_t limit, int32_t output_mode)
       forget_cycle(l, b, k);
       return;
     }
+    target = proof_share * cycle.reach;  // corrected by the failed proof
     if (cycle.reach == 0.0 || holds <= target) {
       target = holds / retry_shrink;
       longest = retry_wait;
