@@ -39,6 +39,10 @@ constexpr float first_near = 0x1p-20f;
 constexpr long double near_shrink = 4.0L;
 constexpr long double smallest_near = 0x1p-42L;
 
+// Pairs of blocks before a lane's first save, and half the interval after it.
+constexpr int32_t first_save = 2;
+constexpr int32_t first_interval = 8;
+
 // A proof is tried once the orbit is within this share of the largest
 // radius the model of its cycle allows; a cycle is given up after this many
 // failed proofs.
@@ -276,8 +280,10 @@ void make_idle(LaneBlock& b, int k) {
   b.countdown[k] = b.interval[k] = 1 << 30;
 }
 
-// A lane taking up the orbit of c at the iterate (x, y), with its first
-// save after one block.
+// A lane taking up the orbit of c at the iterate (x, y). Its first save
+// waits two pairs of blocks (the orbit settles a little first), and the
+// interval that follows it is 16 pairs (each save doubles the interval), so
+// that returns after up to 288 passes are met from the first save on.
 void start_lane(LaneBlock& b, int k, double c_re, double c_im, long double x, long double y) {
   b.c[2 * k] = c_re;
   b.c[2 * k + 1] = c_im;
@@ -286,7 +292,8 @@ void start_lane(LaneBlock& b, int k, double c_re, double c_im, long double x, lo
   b.saved[2 * k] = b.saved[2 * k + 1] = nothing_saved;
   b.saved_x[k] = static_cast<double>(nothing_saved);
   b.near[k] = first_near;
-  b.countdown[k] = b.interval[k] = 1;
+  b.countdown[k] = first_save;
+  b.interval[k] = first_interval;
 }
 
 // A point on its way through a lane.
