@@ -57,7 +57,7 @@ constexpr double retry_wait = 3.0;
 // passes are spent on moving the centre, and before the cycle is given up.
 constexpr double longest_wait = 32.0;
 constexpr double lag_share = 1.25;
-constexpr double wander = 2.0;
+constexpr double wander = 4.0;
 
 // A saved iterate no orbit meets: the lanes' iterates stay below 1001 in
 // modulus until they escape, and far from it the near test never fires. It
