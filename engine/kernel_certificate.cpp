@@ -214,12 +214,12 @@ bool prove_disk_maps_into_itself(long double x, long double y, double c_re, doub
       refine->centre_y = better.y;
       refine->gain = std::hypot(derivative.re, derivative.im);
       // What the radius really grew to says how strong the square terms
-      // are: the model's reach, corrected (it leaves out higher orders).
+      // are: the reach, from this cycle point's gain and the growth seen
+      // (the first model leaves out higher orders and may have been taken
+      // far from the cycle).
       const double square_terms = (r - refine->gain * r0) / (r0 * r0);
-      if (refine->gain < 1.0 && square_terms > 0.0 && std::isfinite(square_terms)) {
-        const double reach = (1.0 - refine->gain) / square_terms;
-        if (refine->reach == 0.0 || reach < refine->reach) refine->reach = reach;
-      }
+      if (refine->gain < 1.0 && square_terms > 0.0 && std::isfinite(square_terms))
+        refine->reach = (1.0 - refine->gain) / square_terms;
     }
   }
   return proven;

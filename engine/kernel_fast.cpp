@@ -56,6 +56,7 @@ constexpr double retry_wait = 3.0;
 // farther from the cycle than the gain says it may then be before a proof's
 // passes are spent on moving the centre, and before the cycle is given up.
 constexpr double longest_wait = 32.0;
+constexpr double first_wait = 4.0;
 constexpr double lag_share = 1.25;
 constexpr double wander = 4.0;
 
@@ -309,6 +310,8 @@ struct Lane {
   int32_t wake = 0;
   int32_t misses = 0;
   double expected = 0.0;  // the distance from the cycle expected at the wake (0: none)
+  double last_holds = 0.0;  // the distance at the last look (0: none), and when
+  int32_t last_at = 0;
 };
 
 // Continues the plain loop from the iterate (x, y) reached after `done`
@@ -418,6 +421,7 @@ void refill_lane(Lane& l, LaneBlock& b, int k, PointQueue& queue, int32_t limit,
 void forget_cycle(Lane& l, LaneBlock& b, int k) {
   l.cycle = CycleEstimate{};
   l.expected = 0.0;
+  l.last_holds = 0.0;
   b.near[k] = first_near / static_cast<float>(near_shrink);
   b.saved[2 * k] = b.z[2 * k];
   b.saved[2 * k + 1] = b.z[2 * k + 1];
@@ -461,10 +465,22 @@ void try_proof(Lane& l, LaneBlock& b, int k, int32_t limit, int32_t output_mode)
       longest = retry_wait;
     }
   }
-  double periods = std::ceil(std::log(holds / target) / -std::log(cycle.gain));
+  // How fast the orbit winds in: as seen since the last look, once there
+  // was one (far from the cycle the gain there says little); at first the
+  // lane looks again soon.
+  double rate = cycle.gain;
+  if (l.last_holds > 0.0 && l.done > l.last_at) {
+    const double seen = std::pow(holds / l.last_holds, static_cast<double>(cycle.period) / (l.done - l.last_at));
+    if (seen > 0.0 && seen < 1.0) rate = seen;
+  } else if (longest > first_wait) {
+    longest = first_wait;
+  }
+  l.last_holds = holds;
+  l.last_at = l.done;
+  double periods = std::ceil(std::log(holds / target) / -std::log(rate));
   if (!(periods >= 1.0)) periods = 1.0;
   if (periods > longest) periods = longest;
-  l.expected = holds * std::pow(cycle.gain, periods);
+  l.expected = holds * std::pow(rate, periods);
   const double wait = periods * cycle.period;
   l.wake = wait < static_cast<double>(limit - l.done) ? l.done + static_cast<int32_t>(wait) : limit;
   b.near[k] = -1.0f;
@@ -480,6 +496,7 @@ void try_certificate(Lane& l, LaneBlock& b, int k, const CertificateSearch& sear
   l.centre_at = l.done;
   l.misses = 0;
   l.expected = 0.0;
+  l.last_holds = 0.0;
   try_proof(l, b, k, limit, output_mode);
 }
 
@@ -497,6 +514,8 @@ void wake_for_proof(Lane& l, LaneBlock& b, int k, int32_t limit, int32_t output_
   }
   l.cycle.floor *= scale;
   l.cycle.reach *= scale;
+  l.expected *= scale;
+  l.last_holds *= scale;
   l.cycle.centre_x = centre.x;
   l.cycle.centre_y = centre.y;
   l.centre_at = l.done;
