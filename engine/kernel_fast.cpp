@@ -47,6 +47,9 @@ constexpr int32_t first_interval = 8;
 // radius the model of its cycle allows; a cycle is given up after this many
 // failed proofs.
 constexpr double proof_share = 1.0;
+// Within this many times that share, the first look after an estimate
+// spends a proof on measuring the reach.
+constexpr double measure_share = 4.0;
 constexpr int32_t most_misses = 12;
 // After a failed proof the next waits for the orbit to come this much
 // closer, for at most retry_wait periods.
@@ -449,7 +452,10 @@ void try_proof(Lane& l, LaneBlock& b, int k, int32_t limit, int32_t output_mode)
   // Farther from the centre than the gain says: the centre is probably off
   // the cycle, and the passes of a proof (failing or not) move it back on.
   const bool lagging = l.expected > 0.0 && holds > lag_share * l.expected;
-  if (cycle.reach == 0.0 || holds <= target || lagging) {
+  // The reach of an estimate taken far from the cycle is rough: the first
+  // look within a few times of it spends a proof on measuring it.
+  const bool measuring = l.misses == 0 && l.last_holds > 0.0 && holds <= measure_share * target;
+  if (cycle.reach == 0.0 || holds <= target || lagging || measuring) {
     if (prove_disk_maps_into_itself(x, y, l.point->c_re, l.point->c_im, cycle.period, cycle.centre_x,
                                     cycle.centre_y, disk_radius_for(x, y, cycle), &l.cycle)) {
       finish_as_bounded(l, limit, output_mode, KernelEnding::certificate);
