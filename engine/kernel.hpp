@@ -5,7 +5,7 @@
 // iteration_step() below is the one definition of a pass: the plain loop
 // (iterate_point), the distance estimator and the fast kernel's pass-by-pass
 // finishing all make their passes with it, and the fast kernel's assembly
-// (kernel_fast.cpp) performs the same operations in the same order. Why the
+// (kernel_lanes.cpp) performs the same operations in the same order. Why the
 // fast paths give the same bits is written down in docs/engine.md.
 
 #include <cstdint>
