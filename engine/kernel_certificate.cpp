@@ -31,7 +31,9 @@ constexpr double hopeless_gain = 1.25;
 
 // At least the square root of the exact value that `s` (a sum of squares
 // computed in extended, each operation off by at most 2^-64 relative)
-// stands for.
+// stands for. The proof's |m_j| is bounded the same way from the parts of
+// m_j rounded to binary64 (each off by at most 2^-53 relative, or 2^-1075
+// below the normal range).
 double raised_sqrt(long double s) { return std::sqrt(static_cast<double>(s) * raise + tiny) * raise; }
 
 Iterate iterate_at(long double x, long double y) { return Iterate{x, y, x * x, y * y}; }
@@ -51,7 +53,7 @@ Complex divided(const Complex& a, const Complex& b) {
 }
 
 // 2 m, the derivative of a pass at m.
-Complex doubled(const Iterate& m) { return {2.0 * static_cast<double>(m.x), 2.0 * static_cast<double>(m.y)}; }
+Complex doubled(double x, double y) { return {2.0 * x, 2.0 * y}; }
 
 // One Newton step towards the fixed point of p passes near `at`, from the
 // end and the derivative of p passes from it.
@@ -77,17 +79,21 @@ bool run_with_model(const Iterate& z, double cr, double ci, int32_t p, Iterate& 
                     Model& model) {
   const double c_norm = std::fabs(cr) + std::fabs(ci);
   Iterate m = z;
+  double mx = static_cast<double>(m.x);  // m in binary64, for everything but the pass
+  double my = static_cast<double>(m.y);
   Complex d{1.0, 0.0};
   Model s;
   for (int32_t j = 0; j < p; ++j) {
-    const long double modulus2 = squared_modulus(m);
+    const double modulus2 = mx * mx + my * my;
     if (!(modulus2 <= largest_modulus * largest_modulus)) return false;
-    const double twice = 2.0 * std::sqrt(static_cast<double>(modulus2));
-    d = times(d, doubled(m));
+    const double twice = 2.0 * std::sqrt(modulus2);
+    d = times(d, doubled(mx, my));
     s.b = twice * s.b + s.a * s.a;
     s.a = twice * s.a;
     s.e = twice * s.e + 2.0 * pass_error_factor * (largest_modulus * largest_modulus + c_norm);
     iteration_step(m, cr, ci);
+    mx = static_cast<double>(m.x);
+    my = static_cast<double>(m.y);
   }
   end = m;
   derivative = d;
@@ -118,13 +124,16 @@ CycleEstimate estimate_cycle(long double x, long double y, double c_re, double c
   const double reach = static_cast<double>(8.0L * search.near);
   const double orbit_x = static_cast<double>(orbit.x);
   const double orbit_y = static_cast<double>(orbit.y);
+  double mx = orbit_x;  // m in binary64, for everything but the pass
+  double my = orbit_y;
   for (int32_t j = 1; j <= longest; ++j) {
-    if (!(squared_modulus(m) <= largest_modulus * largest_modulus)) return out;
-    derivative = times(derivative, doubled(m));
+    if (!(mx * mx + my * my <= largest_modulus * largest_modulus)) return out;
+    derivative = times(derivative, doubled(mx, my));
     iteration_step(m, cr, ci);
+    mx = static_cast<double>(m.x);
+    my = static_cast<double>(m.y);
     if (search.period > 0 ? j == search.period
-                          : std::fabs(static_cast<double>(m.x) - orbit_x) <= reach &&
-                                std::fabs(static_cast<double>(m.y) - orbit_y) <= reach) {
+                          : std::fabs(mx - orbit_x) <= reach && std::fabs(my - orbit_y) <= reach) {
       period = j;
       break;
     }
@@ -192,16 +201,21 @@ bool prove_disk_maps_into_itself(long double x, long double y, double c_re, doub
   const double twice_e = (2.0 * (pass_error_factor * (largest_modulus * largest_modulus + c_norm) + tiny) + tiny) * raise;
   Iterate m = iterate_at(centre_x, centre_y);
   double r = r0;
+  double mx = static_cast<double>(m.x);  // m_j rounded to binary64
+  double my = static_cast<double>(m.y);
   for (int32_t j = 0; j < period; ++j) {
-    const double modulus = raised_sqrt(squared_modulus(m));  // >= |m_j|
-    const double extent = (modulus + r) * raise;              // >= |m_j| + r_j >= |z| on D_j
+    const double modulus2 = mx * mx + my * my;
+    const double modulus = std::sqrt(modulus2 * raise + tiny) * raise;  // >= |m_j|
+    const double extent = (modulus + r) * raise;                       // >= |m_j| + r_j >= |z| on D_j
     if (!(extent <= largest_modulus)) {
-      if (refine == nullptr || !(squared_modulus(m) <= largest_modulus * largest_modulus)) return false;
+      if (refine == nullptr || !(modulus2 <= largest_modulus * largest_modulus)) return false;
       proven = false;
     }
     r = ((2.0 * modulus + r) * r + twice_e) * raise;  // r (2|m| + r) + 2e, three roundings and the raise
-    if (refine != nullptr) derivative = times(derivative, doubled(m));
+    if (refine != nullptr) derivative = times(derivative, doubled(mx, my));
     iteration_step(m, cr, ci);
+    mx = static_cast<double>(m.x);
+    my = static_cast<double>(m.y);
   }
   // D_p inside D_0: |m_p - m_0| + r_p <= r0.
   const long double dx = m.x - centre_x;
