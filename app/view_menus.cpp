@@ -273,21 +273,15 @@ bool ViewMenus::export_png(const QString& path) {
   return true;
 }
 
-bool ViewMenus::go_back() {
-  std::optional<std::string> text;
-  {
-    std::lock_guard lock(history_mutex_);
-    text = history_.back();
-  }
-  update_actions();
-  return text && enter(read_view(*text), tr("the history"));
-}
+bool ViewMenus::go_back() { return step_through_history(&ViewHistory::back); }
 
-bool ViewMenus::go_forward() {
+bool ViewMenus::go_forward() { return step_through_history(&ViewHistory::forward); }
+
+bool ViewMenus::step_through_history(std::optional<std::string> (ViewHistory::*step)()) {
   std::optional<std::string> text;
   {
     std::lock_guard lock(history_mutex_);
-    text = history_.forward();
+    text = (history_.*step)();
   }
   update_actions();
   return text && enter(read_view(*text), tr("the history"));

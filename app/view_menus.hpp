@@ -22,6 +22,7 @@
 #include <QString>
 
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "driver/picture_shelf.hpp"
@@ -82,6 +83,8 @@ class ViewMenus : public QObject {
   void fill_recent();
   // Puts the view into the dialog; `origin` names where it came from.
   bool enter(const ViewReading& reading, const QString& origin);
+  // Back or forward (`step`) in the history, and into the dialog.
+  bool step_through_history(std::optional<std::string> (ViewHistory::*step)());
   void record_picture(const Session& s);
   void save_history() const;  // with history_mutex_ held
   void report(const QString& title, const QString& text, bool failure);

@@ -29,12 +29,15 @@ constexpr double largest_modulus = 4.0;
 // Newton steps: the cycle near z_n repels (or z_n is far from any cycle).
 constexpr double hopeless_gain = 1.25;
 
-// At least the square root of the exact value that `s` (a sum of squares
-// computed in extended, each operation off by at most 2^-64 relative)
-// stands for. The proof's |m_j| is bounded the same way from the parts of
-// m_j rounded to binary64 (each off by at most 2^-53 relative, or 2^-1075
-// below the normal range).
-double raised_sqrt(long double s) { return std::sqrt(static_cast<double>(s) * raise + tiny) * raise; }
+// The rounding bound 6u (4^2 + |c_re| + |c_im|) of one pass inside |z| <= 4,
+// `c_norm` standing for |c_re| + |c_im| (not raised: the model's use).
+double pass_rounding(double c_norm) { return pass_error_factor * (largest_modulus * largest_modulus + c_norm); }
+
+// At least the square root of the exact sum of squares that `s` stands
+// for: a sum formed in extended and rounded to binary64, or formed from
+// parts rounded to binary64 (each off by at most 2^-53 relative, or
+// 2^-1075 below the normal range).
+double raised_sqrt(double s) { return std::sqrt(s * raise + tiny) * raise; }
 
 Iterate iterate_at(long double x, long double y) { return Iterate{x, y, x * x, y * y}; }
 
@@ -75,9 +78,9 @@ struct Model {
 // The orbit of c from z for p passes, without rigour: where it ends, the
 // derivative of the p passes and the model along the way. False when it
 // leaves |z| <= 4.
-bool run_with_model(const Iterate& z, double cr, double ci, int32_t p, Iterate& end, Complex& derivative,
+bool run_with_model(const Iterate& z, double c_re, double c_im, int32_t p, Iterate& end, Complex& derivative,
                     Model& model) {
-  const double c_norm = std::fabs(cr) + std::fabs(ci);
+  const double c_norm = std::fabs(c_re) + std::fabs(c_im);
   Iterate m = z;
   double mx = static_cast<double>(m.x);  // m in binary64, for everything but the pass
   double my = static_cast<double>(m.y);
@@ -90,8 +93,8 @@ bool run_with_model(const Iterate& z, double cr, double ci, int32_t p, Iterate& 
     d = times(d, doubled(mx, my));
     s.b = twice * s.b + s.a * s.a;
     s.a = twice * s.a;
-    s.e = twice * s.e + 2.0 * pass_error_factor * (largest_modulus * largest_modulus + c_norm);
-    iteration_step(m, cr, ci);
+    s.e = twice * s.e + 2.0 * pass_rounding(c_norm);
+    iteration_step(m, c_re, c_im);
     mx = static_cast<double>(m.x);
     my = static_cast<double>(m.y);
   }
@@ -105,8 +108,6 @@ bool run_with_model(const Iterate& z, double cr, double ci, int32_t p, Iterate& 
 
 CycleEstimate estimate_cycle(long double x, long double y, double c_re, double c_im, const CertificateSearch& search) {
   CycleEstimate out;
-  const double cr = c_re;
-  const double ci = c_im;
   const Iterate orbit = iterate_at(x, y);
 
   // The period (the given one, or the first pass that comes back near z_n),
@@ -118,7 +119,7 @@ CycleEstimate estimate_cycle(long double x, long double y, double c_re, double c
                                             : (search.lag < certificate_longest_period ? search.lag
                                                                                        : certificate_longest_period);
   // The return test in binary64, beside the x87 passes: it only proposes a
-  // period. Four times the register loop's distance, so that the first
+  // period. Eight times the register loop's distance, so that the first
   // round of the cycle is usually found, not a later one that happened to
   // come back closer.
   const double reach = static_cast<double>(8.0L * search.near);
@@ -129,7 +130,7 @@ CycleEstimate estimate_cycle(long double x, long double y, double c_re, double c
   for (int32_t j = 1; j <= longest; ++j) {
     if (!(mx * mx + my * my <= largest_modulus * largest_modulus)) return out;
     derivative = times(derivative, doubled(mx, my));
-    iteration_step(m, cr, ci);
+    iteration_step(m, c_re, c_im);
     mx = static_cast<double>(m.x);
     my = static_cast<double>(m.y);
     if (search.period > 0 ? j == search.period
@@ -148,7 +149,7 @@ CycleEstimate estimate_cycle(long double x, long double y, double c_re, double c
   Iterate centre = newton_step(orbit, m, derivative);
   Iterate end;
   Model model;
-  if (!run_with_model(centre, cr, ci, period, end, derivative, model)) return out;
+  if (!run_with_model(centre, c_re, c_im, period, end, derivative, model)) return out;
   centre = newton_step(centre, end, derivative);
   if (!std::isfinite(centre.x) || !std::isfinite(centre.y)) return out;
   out.period = period;
@@ -183,12 +184,10 @@ bool prove_disk_maps_into_itself(long double x, long double y, double c_re, doub
                                  long double centre_x, long double centre_y, double r0, CycleEstimate* refine) {
   if (period <= 0 || !(r0 > 0.0)) return false;
   Complex derivative{1.0, 0.0};
-  const double cr = c_re;
-  const double ci = c_im;
   // z_n lies in D_0.
   const long double hx = x - centre_x;
   const long double hy = y - centre_y;
-  bool proven = raised_sqrt(hx * hx + hy * hy) <= r0;
+  bool proven = raised_sqrt(static_cast<double>(hx * hx + hy * hy)) <= r0;
 
   // D_0 = disk(m_0, r0) with m_0 the centre; m_{j+1} is the x87 pass of m_j;
   // r_{j+1} bounds how far the pass can take any point of D_j from m_{j+1}:
@@ -197,15 +196,15 @@ bool prove_disk_maps_into_itself(long double x, long double y, double c_re, doub
   // e the rounding bound of one pass over D_j. Every bound is raised.
   // Every disk lies inside |z| <= 4 (checked below), so one rounding bound
   // serves every pass: e >= 6u (4^2 + |c_re| + |c_im|) + 2^-16000.
-  const double c_norm = (std::fabs(cr) + std::fabs(ci)) * raise;  // >= |c_re| + |c_im|
-  const double twice_e = (2.0 * (pass_error_factor * (largest_modulus * largest_modulus + c_norm) + tiny) + tiny) * raise;
+  const double c_norm = (std::fabs(c_re) + std::fabs(c_im)) * raise;  // >= |c_re| + |c_im|
+  const double twice_e = (2.0 * (pass_rounding(c_norm) + tiny) + tiny) * raise;
   Iterate m = iterate_at(centre_x, centre_y);
   double r = r0;
   double mx = static_cast<double>(m.x);  // m_j rounded to binary64
   double my = static_cast<double>(m.y);
   for (int32_t j = 0; j < period; ++j) {
     const double modulus2 = mx * mx + my * my;
-    const double modulus = std::sqrt(modulus2 * raise + tiny) * raise;  // >= |m_j|
+    const double modulus = raised_sqrt(modulus2);  // >= |m_j|
     const double extent = (modulus + r) * raise;                       // >= |m_j| + r_j >= |z| on D_j
     if (!(extent <= largest_modulus)) {
       if (refine == nullptr || !(modulus2 <= largest_modulus * largest_modulus)) return false;
@@ -213,14 +212,14 @@ bool prove_disk_maps_into_itself(long double x, long double y, double c_re, doub
     }
     r = ((2.0 * modulus + r) * r + twice_e) * raise;  // r (2|m| + r) + 2e, three roundings and the raise
     if (refine != nullptr) derivative = times(derivative, doubled(mx, my));
-    iteration_step(m, cr, ci);
+    iteration_step(m, c_re, c_im);
     mx = static_cast<double>(m.x);
     my = static_cast<double>(m.y);
   }
   // D_p inside D_0: |m_p - m_0| + r_p <= r0.
   const long double dx = m.x - centre_x;
   const long double dy = m.y - centre_y;
-  proven = proven && (raised_sqrt(dx * dx + dy * dy) + r) * raise <= r0;
+  proven = proven && (raised_sqrt(static_cast<double>(dx * dx + dy * dy)) + r) * raise <= r0;
   if (!proven && refine != nullptr) {
     const Iterate better = newton_step(iterate_at(centre_x, centre_y), m, derivative);
     if (std::isfinite(better.x) && std::isfinite(better.y)) {

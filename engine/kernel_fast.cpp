@@ -61,21 +61,25 @@ std::atomic<uint64_t> nonfinite_block_ends{0};
 // The 80 bits of an extended value; the rest of its slot is padding.
 bool same_bits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
 
-// A point on its way through a lane.
-struct Lane {
-  KernelPoint* point = nullptr;  // nullptr: the lane is idle
-  int32_t done = 0;              // passes made so far
-  // The attracting cycle found near the orbit (period > 0), its centre at
-  // the orbit's phase after `centre_at` passes; the lane waits until `wake`
-  // to try a proof around it, and gives the cycle up after `misses` too
-  // many failed proofs.
+// What a lane knows of the attracting cycle near its orbit, once an
+// estimate found one (cycle.period > 0): its centre at the orbit's phase
+// after `centre_at` passes; the lane waits until `wake` to look again, and
+// gives the cycle up after too many `misses` (failed proofs).
+struct CycleWatch {
   CycleEstimate cycle;
   int32_t centre_at = 0;
   int32_t wake = 0;
   int32_t misses = 0;
-  double expected = 0.0;  // the distance from the cycle expected at the wake (0: none)
+  double expected = 0.0;    // the distance from the cycle expected at the wake (0: none)
   double last_holds = 0.0;  // the distance at the last look (0: none), and when
   int32_t last_at = 0;
+};
+
+// A point on its way through a lane.
+struct Lane {
+  KernelPoint* point = nullptr;  // nullptr: the lane is idle
+  int32_t done = 0;              // passes made so far
+  CycleWatch watch;
 };
 
 // Continues the plain loop from the iterate (x, y) reached after `done`
@@ -183,9 +187,7 @@ void refill_lane(Lane& l, LaneBlock& b, int k, PointQueue& queue, int32_t limit,
 
 // The lane goes back to looking for returns near its present iterate.
 void forget_cycle(Lane& l, LaneBlock& b, int k) {
-  l.cycle = CycleEstimate{};
-  l.expected = 0.0;
-  l.last_holds = 0.0;
+  l.watch = CycleWatch{};
   b.near[k] = first_near / static_cast<float>(near_shrink);
   b.saved[2 * k] = b.z[2 * k];
   b.saved[2 * k + 1] = b.z[2 * k + 1];
@@ -193,17 +195,18 @@ void forget_cycle(Lane& l, LaneBlock& b, int k) {
   b.countdown[k] = b.interval[k];
 }
 
-// Lane k's orbit near its attracting cycle (l.cycle, centred at the
+// Lane k's orbit near its attracting cycle (l.watch.cycle, centred at the
 // orbit's present phase): a proof when the model says the orbit is close
 // enough to the cycle; otherwise, or when the proof fails, the next try is
 // set for when the orbit should be there (the distance shrinks by the gain
 // every period), and the lane stops looking for returns meanwhile.
 void try_proof(Lane& l, LaneBlock& b, int k, int32_t limit, int32_t output_mode) {
+  CycleWatch& w = l.watch;
   const long double x = b.z[2 * k];
   const long double y = b.z[2 * k + 1];
-  const CycleEstimate& cycle = l.cycle;
+  const CycleEstimate& cycle = w.cycle;
   const double holds = distance_from_centre(x, y, cycle.centre_x, cycle.centre_y);
-  if (l.expected > 0.0 && !(holds <= wander * l.expected)) {
+  if (w.expected > 0.0 && !(holds <= wander * w.expected)) {
     // Not winding in as the cycle's gain says: not this cycle's orbit (yet).
     forget_cycle(l, b, k);
     return;
@@ -212,17 +215,17 @@ void try_proof(Lane& l, LaneBlock& b, int k, int32_t limit, int32_t output_mode)
   double longest = longest_wait;
   // Farther from the centre than the gain says: the centre is probably off
   // the cycle, and the passes of a proof (failing or not) move it back on.
-  const bool lagging = l.expected > 0.0 && holds > lag_share * l.expected;
+  const bool lagging = w.expected > 0.0 && holds > lag_share * w.expected;
   // The reach of an estimate taken far from the cycle is rough: the first
   // look within a few times of it spends a proof on measuring it.
-  const bool measuring = l.misses == 0 && l.last_holds > 0.0 && holds <= measure_share * target;
+  const bool measuring = w.misses == 0 && w.last_holds > 0.0 && holds <= measure_share * target;
   if (cycle.reach == 0.0 || holds <= target || lagging || measuring) {
     if (prove_disk_maps_into_itself(x, y, l.point->c_re, l.point->c_im, cycle.period, cycle.centre_x,
-                                    cycle.centre_y, disk_radius_for(x, y, cycle), &l.cycle)) {
+                                    cycle.centre_y, disk_radius_for(x, y, cycle), &w.cycle)) {
       finish_as_bounded(l, limit, output_mode, KernelEnding::certificate);
       return;
     }
-    if (++l.misses > most_misses || !(cycle.gain < 1.0)) {
+    if (++w.misses > most_misses || !(cycle.gain < 1.0)) {
       forget_cycle(l, b, k);
       return;
     }
@@ -236,20 +239,20 @@ void try_proof(Lane& l, LaneBlock& b, int k, int32_t limit, int32_t output_mode)
   // was one (far from the cycle the gain there says little); at first the
   // lane looks again soon.
   double rate = cycle.gain;
-  if (l.last_holds > 0.0 && l.done > l.last_at) {
-    const double seen = std::pow(holds / l.last_holds, static_cast<double>(cycle.period) / (l.done - l.last_at));
+  if (w.last_holds > 0.0 && l.done > w.last_at) {
+    const double seen = std::pow(holds / w.last_holds, static_cast<double>(cycle.period) / (l.done - w.last_at));
     if (seen > 0.0 && seen < 1.0) rate = seen;
   } else if (longest > first_wait) {
     longest = first_wait;
   }
-  l.last_holds = holds;
-  l.last_at = l.done;
+  w.last_holds = holds;
+  w.last_at = l.done;
   double periods = std::ceil(std::log(holds / target) / -std::log(rate));
   if (!(periods >= 1.0)) periods = 1.0;
   if (periods > longest) periods = longest;
-  l.expected = holds * std::pow(rate, periods);
+  w.expected = holds * std::pow(rate, periods);
   const double wait = periods * cycle.period;
-  l.wake = wait < static_cast<double>(limit - l.done) ? l.done + static_cast<int32_t>(wait) : limit;
+  w.wake = wait < static_cast<double>(limit - l.done) ? l.done + static_cast<int32_t>(wait) : limit;
   b.near[k] = -1.0f;
 }
 
@@ -259,33 +262,29 @@ void try_certificate(Lane& l, LaneBlock& b, int k, const CertificateSearch& sear
                      int32_t output_mode) {
   const CycleEstimate cycle = estimate_cycle(b.z[2 * k], b.z[2 * k + 1], l.point->c_re, l.point->c_im, search);
   if (cycle.period == 0 || !(cycle.gain < 1.0)) return;
-  l.cycle = cycle;
-  l.centre_at = l.done;
-  l.misses = 0;
-  l.expected = 0.0;
-  l.last_holds = 0.0;
+  l.watch = CycleWatch{cycle, l.done};
   try_proof(l, b, k, limit, output_mode);
 }
 
 // Lane k wakes for its next proof: the centre is taken along the cycle to
 // the orbit's present phase first.
 void wake_for_proof(Lane& l, LaneBlock& b, int k, int32_t limit, int32_t output_mode) {
-  Iterate centre{l.cycle.centre_x, l.cycle.centre_y, l.cycle.centre_x * l.cycle.centre_x,
-                 l.cycle.centre_y * l.cycle.centre_y};
+  CycleWatch& w = l.watch;
+  Iterate centre = start_iterate(w.cycle.centre_x, w.cycle.centre_y);
   // Radii around the cycle scale with the derivative of the passes between
   // the two phases (to first order).
   double scale = 1.0;
-  for (int32_t s = (l.done - l.centre_at) % l.cycle.period; s > 0; --s) {
+  for (int32_t s = (l.done - w.centre_at) % w.cycle.period; s > 0; --s) {
     scale *= 2.0 * std::sqrt(static_cast<double>(squared_modulus(centre)));
     iteration_step(centre, l.point->c_re, l.point->c_im);
   }
-  l.cycle.floor *= scale;
-  l.cycle.reach *= scale;
-  l.expected *= scale;
-  l.last_holds *= scale;
-  l.cycle.centre_x = centre.x;
-  l.cycle.centre_y = centre.y;
-  l.centre_at = l.done;
+  w.cycle.floor *= scale;
+  w.cycle.reach *= scale;
+  w.expected *= scale;
+  w.last_holds *= scale;
+  w.cycle.centre_x = centre.x;
+  w.cycle.centre_y = centre.y;
+  w.centre_at = l.done;
   try_proof(l, b, k, limit, output_mode);
 }
 
@@ -341,8 +340,8 @@ bool iterate_points(KernelPoint* points, int n, int32_t iteration_limit, int32_t
       // Stop in time for the limit, and for the lane's next certificate.
       const int32_t to_limit = (iteration_limit - l.done) / kernel_block_passes;
       if (to_limit < max_blocks) max_blocks = to_limit;
-      if (l.cycle.period > 0) {
-        const int32_t to_wake = (l.wake - l.done + kernel_block_passes - 1) / kernel_block_passes;
+      if (l.watch.cycle.period > 0) {
+        const int32_t to_wake = (l.watch.wake - l.done + kernel_block_passes - 1) / kernel_block_passes;
         if (to_wake < max_blocks) max_blocks = to_wake < 1 ? 1 : to_wake;
       }
     }
@@ -367,16 +366,16 @@ bool iterate_points(KernelPoint* points, int n, int32_t iteration_limit, int32_t
       const long double y = b.z[2 * k + 1];
       if (stop == escaped_in_block) {
         if (!(x * x + y * y <= static_cast<long double>(escape_threshold))) {  // the assembly's test
-          // Escaped inside the last block: take that block again from its
-          // start, testing every pass.
+          // Escaped inside the last block: take the blocks since the start
+          // kept last (at most blocks_between_keeps) again, testing every pass.
           l.done += b.kept_after * kernel_block_passes;
           finish_by_steps(l, b.start[2 * k], b.start[2 * k + 1], iteration_limit, output_mode);
           continue;
         }
       }
       l.done += blocks * kernel_block_passes;
-      if (l.cycle.period > 0) {
-        if (l.done >= l.wake) wake_for_proof(l, b, k, iteration_limit, output_mode);
+      if (l.watch.cycle.period > 0) {
+        if (l.done >= l.watch.wake) wake_for_proof(l, b, k, iteration_limit, output_mode);
       } else if (stop == came_near) {
         look_at_return(l, b, k, iteration_limit, output_mode);
       }

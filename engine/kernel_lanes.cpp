@@ -175,7 +175,6 @@ Stop run_lanes(LaneBlock& b, int32_t max_blocks, int32_t& blocks) {
 #undef ZENO_SAVE
 #undef ZENO_KEEP
 
-
 void make_idle(LaneBlock& b, int k) {
   b.z[2 * k] = b.z[2 * k + 1] = 0.0L;
   b.c[2 * k] = b.c[2 * k + 1] = 0.0;

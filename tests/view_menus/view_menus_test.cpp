@@ -111,8 +111,12 @@ class ViewMenusTest : public ::testing::Test {
           recheck = loop.recheck;
         },
         {});
+    return dialog_on_screen();
+  }
+  // The dialog on the screen (a closed one may not be deleted yet), once
+  // there is one.
+  DialogView* dialog_on_screen() {
     DialogView* view = nullptr;
-    // The one on the screen (a closed one may not be deleted yet).
     eventually([&] {
       for (DialogView* d : rt->frame()->findChildren<DialogView*>())
         if (d->isVisible()) view = d;
@@ -317,15 +321,6 @@ TEST_F(DeepViewMenusTest, IntoTheDialogOnTheScreenFilledWithDeepZoomOff) {
         entered = p;
       },
       {});
-  const auto dialog_on_screen = [&] {
-    DialogView* view = nullptr;
-    eventually([&] {
-      for (DialogView* d : rt->frame()->findChildren<DialogView*>())
-        if (d->isVisible()) view = d;
-      return view != nullptr;
-    });
-    return view;
-  };
   ASSERT_TRUE(eventually([&] { return dialogs.load() == 1; }));
   DialogView* view = dialog_on_screen();
   ASSERT_NE(view, nullptr);
